@@ -2,7 +2,8 @@
 
 // The large project the workspace-state benchmarks share: a survey CSV of
 // 50,000 rows x 40 columns written with a fixed seed, and a qualitative
-// workspace of 200 codes, 20 themes, 60,000 coded answers and 500 quotes.
+// workspace of 200 codes, 20 themes, 60,000 coded answers (or as many as
+// asked) and 500 quotes.
 
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
@@ -92,7 +93,9 @@ inline void addCodebook(orra::OrraQualWorkspace& w, std::mt19937_64& random, int
     }
 }
 
-inline orra::OrraQualWorkspace makeQualWorkspace() {
+// Past 100,000 codings (every answer of both text columns coded once) each
+// further round of answers takes the next code, so no coding repeats.
+inline orra::OrraQualWorkspace makeQualWorkspace(int codings = 60'000) {
     std::mt19937_64 random(7);
     auto id = [&random] { return seededID(random); };
     const auto t0 = createdAt();
@@ -100,8 +103,8 @@ inline orra::OrraQualWorkspace makeQualWorkspace() {
     w.selectedVariableName = "comment";
     addCodebook(w, random, 200, 20);
     const char* variables[] = {"comment", "feedback"};
-    for (int i = 0; i < 60'000; ++i)
-        w.applications.push_back({id(), {i % kRows, variables[i % 2]}, w.codes[std::size_t(i % 200)].id,
+    for (int i = 0; i < codings; ++i)
+        w.applications.push_back({id(), {i % kRows, variables[i % 2]}, w.codes[std::size_t((i + i / (2 * kRows)) % 200)].id,
                                   std::nullopt, i % 10 == 0 ? "Checked with the second coder." : "", t0});
     for (int i = 0; i < 500; ++i)
         w.quotes.push_back({id(), {i, "comment"}, "The sessions were helpful, says participant " + vantrel::numtext::integer(i),

@@ -13,6 +13,9 @@
 // Leaving it right after a Save a Copy (a code added meanwhile): the window
 // thread's longest turn from the click opening another project until the
 // copy is written, and the same with the click waiting for the copy first.
+// Leaving it, with 200,000 codings, right after coding one answer or 40: the
+// window thread's longest turn from the click opening another project until
+// the left project's qualitative file is written.
 // Reopen of the open large project, and Open a Copy of it while another state
 // holds it: the window thread's longest turn from the click until the project
 // is taken in (the copy made and read).
@@ -69,8 +72,9 @@ struct Package {
     fs::path folder;
     fs::path url;
 
-    explicit Package(int rows = kRows) {
-        folder = fs::temp_directory_path() / ("state-open-bench-" + integer(rows) + "-" + integer(::getpid()));
+    explicit Package(int rows = kRows, int codings = 60'000) {
+        folder = fs::temp_directory_path() /
+                 ("state-open-bench-" + integer(rows) + "-" + integer(codings) + "-" + integer(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         writeSurvey(folder / "survey.csv", rows);
@@ -78,7 +82,7 @@ struct Package {
         url = folder / "Large study.vorra";
         OrraProjectArchive::createEmpty(url, "Large study");
         OrraProjectDatasetStore::save(dataset, url);
-        OrraQualWorkspaceStore::save(makeQualWorkspace(), url);
+        OrraQualWorkspaceStore::save(makeQualWorkspace(codings), url);
         // The other areas as a saved project holds them.
         OrraStudioState state;
         state.openProject(url);
@@ -284,6 +288,39 @@ void leaveAfterSaveACopyInTheWindow(benchmark::State& bench, bool waitingAsBefor
     fs::remove_all(copy);
 }
 
+// Leaving the large project, with 200,000 codings, right after coding
+// `answers` answers (each a write of the qualitative file asked for): the
+// window thread's longest turn from the click that opens another project
+// until the left project's qualitative file is written. Before, the click
+// waited on that thread for the project's writes.
+void leaveAfterCodingInTheWindow(benchmark::State& bench, int answers) {
+    ensureApplication();
+    static Package coded(kRows, 200'000);
+    const fs::path other = coded.folder / "Other.vorra";
+    if (!fs::exists(other)) OrraProjectArchive::createEmpty(other, "Other");
+    const fs::path qualFile = coded.url / "qual" / "workspace.json";
+    OrraStudioState state;
+    double longestCPU = 0;
+    int round = 0;
+    for (auto _ : bench) {
+        state.openProject(coded.url);
+        state.flushAreaWrites();
+        state.addCode("Left after coding " + integer(++round), "");
+        state.flushAreaWrites();
+        const vantrel::UUID code = state.qualWorkspaceStorage().codes.back().id;
+        const auto before = fs::last_write_time(qualFile);
+        for (int a = 0; a < answers; ++a) state.toggleCode(code, OrraQualResponseRef{a * 7 % kRows, "comment"});
+        const auto writing = [&] { return fs::last_write_time(qualFile) == before; };
+        orra::bench::reportTurn(
+            bench, orra::bench::longestTurnOf(state, [&] { state.openProjectReportingFailure(other); }, writing),
+            longestCPU);
+        state.flushAreaWrites();
+        if (state.projectURL() != other) bench.SkipWithError("the other project did not open");
+    }
+    state.openProject(coded.url);
+    bench.counters["codedAnswers"] = static_cast<double>(state.qualWorkspaceStorage().applications.size());
+}
+
 // A package whose dataset has `rows` rows of 12 columns (an id and 11
 // small integers), nothing else: the shape of a large measurement file.
 struct TallPackage {
@@ -427,6 +464,14 @@ BENCHMARK_CAPTURE(leaveAfterSaveACopyInTheWindow, waitingAsBefore, true)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(leaveAfterSaveACopyInTheWindow, windowLongestTurn, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(leaveAfterCodingInTheWindow, oneAnswer, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(leaveAfterCodingInTheWindow, fortyAnswers, 40)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -139,6 +139,17 @@ bool OrraAreaWriter::writesOf(const std::string& group) const {
            std::ranges::any_of(queue_, [&](const Job& job) { return job.placement.group == group; });
 }
 
+bool OrraAreaWriter::longWritesOf(const std::string& group) const {
+    return (busy_ && running_ && runningGroup_ == group) || std::ranges::any_of(queue_, [&](const Job& job) {
+               return job.placement.group == group && job.length == Length::growsWithData;
+           });
+}
+
+void OrraAreaWriter::waitUntilLongWritesEnded(const std::string& group) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !longWritesOf(group); });
+}
+
 void OrraAreaWriter::waitUntilDone(const std::string& group) {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] { return !writesOf(group); });

@@ -124,6 +124,11 @@ public:
     // The same from another thread that may be asked to stop: false when
     // `stop` was requested first.
     bool waitUntilDone(const std::string& group, std::stop_token stop);
+    // Returns once no long write of the group is queued or running: after
+    // stopLongWrites(group), once the one running has reached its next check
+    // (or its end), so every stop of the group has been said. Its other
+    // writes go on in their turn.
+    void waitUntilLongWritesEnded(const std::string& group);
     // Lets `held` go on the writer's thread, before its next write (or after
     // the one running); the last holder frees it there.
     void release(std::shared_ptr<const void> held);
@@ -144,6 +149,8 @@ private:
     void run(std::stop_token stop);
     // Whether a write of the group is queued or running (under the mutex).
     bool writesOf(const std::string& group) const;
+    // The same for its long writes only (under the mutex).
+    bool longWritesOf(const std::string& group) const;
     // Whether the group's writes wait behind a long write of another group (under the mutex).
     bool behindLongWrite(const std::string& group) const;
     // Whether a long write of the group is to stop now (under the mutex).

@@ -289,7 +289,8 @@ public:
     // The project's long writes (its dataset's, a save's) stop first, as at a
     // quit, and a stopped one is asked about too ("Some changes to <title> are
     // not saved yet.", naming what stays as last saved); taken back, they are
-    // asked for again.
+    // asked for again. Its other writes are not waited for: they land after
+    // the project went, and a failure of them is said then.
     //
     // Before the window quits: the writes that grow with the data (the
     // dataset's, a save's dataset step, the field draft's new media, a copy)
@@ -1562,9 +1563,13 @@ private:
     // Keys of the writes that failed or were refused since the last save (or
     // open), until a later write of the same file succeeds: changes not on disk.
     WriteRecords writesNotOnDisk_;
-    // Projects left while their writes waited behind another's long write, by
-    // write group, with their titles: a failure of those writes is said.
+    // Projects left while their writes were still under way, by write group,
+    // with their titles: a failure of those writes is said.
     std::map<std::string, std::string> leftWithWritesUnderWay_;
+    // What was said of such a failure, by write group, until that project is
+    // opened again: its open says it too, so the sentence is not gone with
+    // the status line an open waiting for those writes replaces at once.
+    std::map<std::string, std::string> failedAfterLeaving_;
     // Keys of the long writes a quit or a leave stopped (the files as they were), until written again.
     WriteRecords writesStopped_;
     // The dataset came from the package (or was brought in since): while it

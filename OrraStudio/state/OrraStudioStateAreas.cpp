@@ -441,11 +441,14 @@ void OrraStudioState::collectBackgroundWrites() {
         }
         // Keys start with the package's path. A project left while its writes
         // waited behind a copy says what of it failed; another closed since is its own business.
-        if (!projectURL_ || !outcome.key.starts_with(projectURL_->string())) {
+        if (!projectURL_ || !outcome.key.starts_with(writeGroup(*projectURL_) + "/")) {
             for (const auto& [group, title] : leftWithWritesUnderWay_)
-                if (outcome.key.starts_with(group + "/"))
-                    setStatusMessage("Some changes to " + title + " could not be saved after it was closed: " +
-                                     *outcome.failure);
+                if (outcome.key.starts_with(group + "/")) {
+                    std::string said =
+                        "Some changes to " + title + " could not be saved after it was closed: " + *outcome.failure;
+                    failedAfterLeaving_[group] = said;
+                    setStatusMessage(std::move(said));
+                }
             continue;
         }
         recordWrite(writesNotOnDisk_, outcome.key, outcome.version);

@@ -642,6 +642,11 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     setDirty(false);
     setImportError(std::nullopt);
 
+    // The writes of a project left that are still queued read its journal,
+    // which goes with the last of them: this project's writes read one of
+    // their own, so nothing done here changes what those write.
+    qualJournal_ = std::make_shared<OrraQualWorkspaceJournal>();
+    qualJournalInStep_ = false;
     loadQuantSettings(location, files);
     loadQualWorkspace(location, files);
     loadQualAIData(location, files);
@@ -658,6 +663,10 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     std::string message = "Opened " + manifest.title + (readOnlyReason_ ? " read-only: " + *readOnlyReason_ : "") + ".";
     for (const auto& note : areaLoadNotes_) message += " " + note;
     areaLoadNotes_.clear();
+    if (const auto failed = failedAfterLeaving_.find(writeGroup(location)); failed != failedAfterLeaving_.end()) {
+        message += " " + failed->second;
+        failedAfterLeaving_.erase(failed);
+    }
     setStatusMessage(message);
 }
 
@@ -1159,19 +1168,21 @@ std::string OrraStudioState::stoppedWritesList(const std::vector<std::string>& k
 
 bool OrraStudioState::leaveProject(bool quitting) {
     if (!projectURL_) return true;
-    // What was asked for has landed, failed, or was stopped: the long writes
-    // stop at their next check, and a stopped one takes every write of the
-    // project queued after it along, so the files stay one whole state. A
-    // quit takes in every outcome (a copy stopped is asked for again if it is
-    // taken back); a project left for another waits for its own writes only,
-    // and for none queued behind another's long write (a copy being saved):
-    // those land in their turn, into the folder they hold, and a failure is
-    // said when it comes.
+    // The long writes stop at their next check, and a stopped one takes
+    // every write of the project queued after it along, so the files stay
+    // one whole state. A quit takes in every outcome (a copy stopped is asked
+    // for again if it is taken back). A project left for another waits only
+    // until its long write running has stopped or ended, so that every stop
+    // is known and asked about here; its other writes, each whole once begun,
+    // are handed on: they land in their turn, into the folder they hold
+    // (with its lock, which goes after them), and a failure is said when it
+    // comes.
     if (quitting) {
         flushAreaWrites();
     } else {
         const std::string group = writeGroup(*projectURL_);
-        if (!areaWriter_->waitUntilDoneUnlessBehindLongWrite(group))
+        areaWriter_->waitUntilLongWritesEnded(group);
+        if (areaWriter_->hasWritesOf(group))
             leftWithWritesUnderWay_[group] = manifest_ ? manifest_->title : projectURL_->stem().string();
         collectBackgroundWrites();
     }

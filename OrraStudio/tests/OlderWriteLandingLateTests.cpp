@@ -11,6 +11,10 @@
 // go where the order says; the newer one is stopped by leaving the project,
 // which is then taken back. A fresh window then opens the project, and what
 // it finds is what the first window held.
+//
+// A project left for another hands its writes still under way on: the leave
+// waits for none of them, they land later in the left project's folder, and
+// one that fails then is said.
 
 #include "HeldStoppableWork.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
@@ -35,6 +39,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace older_write_landing_late_tests {
 namespace fs = std::filesystem;
@@ -288,6 +293,120 @@ TEST_F(OlderWriteLandingLateTest, ANewerEditStoppedOrFailedStaysKnownWhateverOrd
                 EXPECT_EQ(heldByFile(*fresh, edits), held) << "the next open is not what the window held";
             }
     }
+}
+
+// Every road that leaves a project while its coding's write is held at its
+// rename (past every stop check: it can only land or fail), the held write
+// landing or failing once released. The leave returns, and the project it
+// opens is in place, before the write is let go; the write then lands in the
+// left project's folder, or its failure is said. A reopen of the left
+// project, by itself or from the project opened meanwhile, waits for the
+// write on the worker and then reads what it left. A fresh window then opens
+// each project: the left one holds what the first window did, less only the
+// write said to have failed, and the one opened holds nothing of it.
+TEST_F(OlderWriteLandingLateTest, ALeaveHandsTheLeftProjectsWritesOnAndWaitsForNoneOfThem) {
+    enum class Road { openAnother, newProject, backToTheLeftOne, reopen };
+    struct Case {
+        const char* name;
+        Road road;
+    };
+    const Case roads[] = {
+        {"open another project", Road::openAnother},
+        {"New Project", Road::newProject},
+        {"open another, then back to the left one while its write is held", Road::backToTheLeftOne},
+        {"reopen of the project while its write is held", Road::reopen},
+    };
+    const auto codedRows = [](const OrraQualWorkspace& workspace) {
+        std::set<std::int64_t> rows;
+        for (const auto& application : workspace.applications) rows.insert(application.response.rowIndex);
+        return rows;
+    };
+    int row = 0;
+    for (const Case& c : roads)
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fails ? ", the held write failing" : ", the held write landing"));
+            auto state = surveyCodedOnDisk("leave " + std::to_string(row++), "Edit", 0);
+            ASSERT_TRUE(state);
+            const fs::path fresh = place / "Fresh.vorra";
+            fs::path opened = c.road == Road::newProject ? fresh : other;
+            {
+                HeldRename held(fails, 0);
+                codeAnswer(*state, "Edit", 3);
+                ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+                // Only so that a leave that waits ends at all: the verdict is whether it waited.
+                std::atomic<bool> released{false};
+                std::jthread watchdog([&](std::stop_token stop) {
+                    for (int i = 0; i < 600 && !stop.stop_requested(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    if (!stop.stop_requested()) {
+                        released = true;
+                        held.release();
+                    }
+                });
+                switch (c.road) {
+                case Road::openAnother: EXPECT_TRUE(state->openProjectReportingFailure(other)); break;
+                case Road::newProject:
+                    dialogs->saveAnswers.push_back(fresh);
+                    state->newProject();
+                    break;
+                case Road::backToTheLeftOne:
+                    EXPECT_TRUE(state->openProjectReportingFailure(other));
+                    EXPECT_EQ(state->projectURL(), other);
+                    EXPECT_TRUE(state->openProjectReportingFailure(package));
+                    opened = package;
+                    break;
+                case Road::reopen:
+                    // The failure comes before the switch: it is asked about, and Discard lets it go.
+                    if (fails) alerts->choiceAnswers = {ChoiceAnswer::second};
+                    EXPECT_TRUE(state->openProjectReportingFailure(package));
+                    opened = package;
+                    break;
+                }
+                EXPECT_FALSE(released) << "the leave waited for the left project's write";
+                if (c.road == Road::openAnother || c.road == Road::newProject)
+                    EXPECT_EQ(state->projectURL(), opened) << state->statusMessage().value_or("");
+                watchdog.request_stop();
+                held.release();
+                ASSERT_TRUE(waitUntil([&] { return !state->isImporting(); }));
+                state->flushAreaWrites();
+                ASSERT_EQ(state->projectURL(), opened) << state->statusMessage().value_or("");
+            }
+            const std::set<std::int64_t> done = fails ? std::set<std::int64_t>{0} : std::set<std::int64_t>{0, 3};
+            if (c.road == Road::backToTheLeftOne || c.road == Road::reopen) {
+                // What the window took in is what the left project's folder holds.
+                EXPECT_EQ(codedRows(state->qualWorkspaceStorage()), done);
+                EXPECT_FALSE(state->hasChangesNotOnDisk());
+            }
+            if (fails && c.road == Road::reopen) {
+                ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the failed write was not asked about";
+                EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey could not be saved.");
+            } else {
+                EXPECT_TRUE(alerts->choiceRequests.empty()) << alerts->choiceRequests.front().message;
+            }
+            if (fails && c.road != Road::reopen) {
+                // Said when it came, and again by the open of the left project that waited for it.
+                const std::string said = state->statusMessage().value_or("");
+                EXPECT_TRUE(said.starts_with(c.road == Road::backToTheLeftOne ? "Opened Survey. Some changes to Survey"
+                                                                             : "Some changes to Survey") &&
+                            said.find(" could not be saved after it was closed: ") != std::string::npos)
+                    << said;
+            }
+            if (c.road == Road::openAnother || c.road == Road::newProject)
+                EXPECT_FALSE(state->hasChangesNotOnDisk()) << "the left project's write was taken for this one's";
+            state.reset();
+
+            // A fresh window: the left project as the first window left it, its lock let go.
+            auto reopened = makeState();
+            reopened->openProject(package);
+            EXPECT_FALSE(reopened->isReadOnly()) << "the left project's lock was kept";
+            EXPECT_EQ(codedRows(reopened->qualWorkspaceStorage()), done);
+            if (opened != package) {
+                reopened->openProject(opened);
+                EXPECT_EQ(reopened->projectURL(), opened);
+                EXPECT_TRUE(reopened->qualWorkspaceStorage().applications.empty())
+                    << "the left project's coding landed in the one opened";
+            }
+        }
 }
 
 // A Save asked for again while the one before it still waits replaces it,
