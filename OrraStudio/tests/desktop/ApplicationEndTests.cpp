@@ -185,6 +185,86 @@ protected:
                    std::all_of(run.workers.begin(), run.workers.end(), processEnded);
         });
     }
+
+    // Every start under each limit on the threads, on one platform.
+    void everyStartUnderEachThreadLimit(const QString& platform, const QString& display) {
+        constexpr int kWatchdogMilliseconds = 300'000;
+        const std::string noThread = "orra-studio: cannot start: a thread it needs could not start, for want of memory, of "
+                                     "address space (ulimit -v) or of threads (ulimit -u). Start Orra Studio without "
+                                     "those limits, or with larger ones.";
+        // A file the other account can read: a small dataset to import.
+        QTemporaryDir shared;
+        ASSERT_TRUE(shared.isValid());
+        const QString data = shared.filePath(QStringLiteral("scores.csv"));
+        {
+            QFile file(data);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            QByteArray rows = "id,group,score\n";
+            for (int row = 1; row <= 400; ++row)
+                rows += QByteArray::number(row) + (row % 2 ? ",a," : ",b,") + QByteArray::number(row % 37) + "\n";
+            file.write(rows);
+        }
+        ASSERT_TRUE(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+        const QStringList native{QStringLiteral("-OrraStudioLegacyNative")};
+        const std::pair<QString, QStringList> starts[] = {
+            {applicationProgram(), native},
+            {applicationProgram(), native + QStringList{data}},
+            {studioProgram(), {}},
+            {studioProgram(), {data}},
+        };
+        for (const rlim_t threads : {8, 16, 20, 22, 24, 26, 28, 30, 32, 40}) {
+            for (const auto& [program, arguments] : starts) {
+                SCOPED_TRACE(platform.toStdString() + ": " + QFileInfo(program).fileName().toStdString() + " " +
+                             arguments.join(' ').toStdString() + " ulimit -u " + std::to_string(threads));
+                QProcess process;
+                QProcessEnvironment environment = noBus();
+                environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+                if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
+                process.setProcessEnvironment(environment);
+                process.setChildProcessModifier([threads] {
+                    const rlimit limit{threads, threads};
+                    if (!orra::testing::AnotherAccount::become() || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+                        ::_exit(126);
+                });
+                process.start(program, arguments);
+                QByteArray said;
+                const auto lastLine = [&] {
+                    said += process.readAllStandardError();
+                    const QList<QByteArray> lines = said.trimmed().split('\n');
+                    return lines.back().toStdString();
+                };
+                const auto ended = [&] { return process.state() == QProcess::NotRunning; };
+                const bool settled = waitUntil(
+                    [&] { return ended() || lastLine().starts_with("orra-studio: window on screen"); },
+                    kWatchdogMilliseconds);
+                bool quit = false;
+                if (settled && !ended()) {
+                    // It runs: a while on screen (painting, the file's import), then a quit.
+                    waitUntil(ended, 3'000);
+                    if (!ended()) {
+                        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+                        quit = true;
+                    }
+                }
+                const bool over = settled && waitUntil(ended, kWatchdogMilliseconds);
+                if (!over) {
+                    process.kill();
+                    process.waitForFinished(-1);
+                }
+                ASSERT_TRUE(over) << "the program hung: " << said.toStdString();
+                lastLine();
+                EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << said.toStdString();
+                if (quit)
+                    EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
+                else
+                    EXPECT_TRUE(process.exitCode() == 1 && lastLine() == noThread)
+                        << "exit " << process.exitCode() << ": " << said.toStdString();
+            }
+        }
+    }
 };
 
 TEST_F(ApplicationEnd, ChildrenEndWithAKilledProgramAndItsFolderGoesAtTheNextStart) {
@@ -348,112 +428,34 @@ TEST_F(ApplicationEnd, UnderAnAddressSpaceLimitTooSmallToRunTheProgramSaysSoAndE
 // says why on standard error and ends with status 1, or it runs, and a quit
 // (SIGTERM, which only a running event loop serves) ends it with status 0.
 // Each start is made on the offscreen platform and, where Xvfb is installed,
-// on an X server of the test's own: there the toolkit converts the window's
+// on an X server of the test's own (two cases, which run side by side): there the toolkit converts the window's
 // image for the server in pieces on its shared thread pool and waits for
 // them, and a pool thread that could not start once the window ran left a
 // window that never painted again (24, and 28 with a file). The watchdog is
 // generous: it only keeps a hung program from holding up the run, and fails
 // the test.
-TEST_F(ApplicationEnd, UnderAnyLimitOnTheThreadsTheProgramRunsOrSaysWhyAndEnds) {
+TEST_F(ApplicationEnd, UnderAnyLimitOnTheThreadsTheProgramRunsOrSaysWhyAndEndsOffscreen) {
     if (!orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs root";
-    constexpr int kWatchdogMilliseconds = 300'000;
-    const std::string noThread = "orra-studio: cannot start: a thread it needs could not start, for want of memory, of "
-                                 "address space (ulimit -v) or of threads (ulimit -u). Start Orra Studio without "
-                                 "those limits, or with larger ones.";
-    // A file the other account can read: a small dataset to import.
-    QTemporaryDir shared;
-    ASSERT_TRUE(shared.isValid());
-    const QString data = shared.filePath(QStringLiteral("scores.csv"));
-    {
-        QFile file(data);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray rows = "id,group,score\n";
-        for (int row = 1; row <= 400; ++row)
-            rows += QByteArray::number(row) + (row % 2 ? ",a," : ",b,") + QByteArray::number(row % 37) + "\n";
-        file.write(rows);
-    }
-    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                         QFile::ReadOther | QFile::ExeOther));
-    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    everyStartUnderEachThreadLimit(QStringLiteral("offscreen"), QString());
+}
 
-    // The platforms: offscreen, and an X server that picks a free display itself.
-    std::vector<std::pair<QString, QString>> platforms{{QStringLiteral("offscreen"), QString()}};
+TEST_F(ApplicationEnd, UnderAnyLimitOnTheThreadsTheProgramRunsOrSaysWhyAndEndsOnAnXServer) {
+    if (!orra::testing::AnotherAccount::switches()) GTEST_SKIP() << "needs root";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    // An X server that picks a free display itself.
     QProcess xserver;
-    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                               QStringLiteral("1600x1000x24")});
-        QByteArray display;
-        ASSERT_TRUE(waitUntil([&] {
-            display += xserver.readAllStandardOutput();
-            return display.contains('\n') || xserver.state() == QProcess::NotRunning;
-        }));
-        ASSERT_TRUE(display.contains('\n')) << "Xvfb did not start: " << xserver.readAllStandardError().toStdString();
-        platforms.emplace_back(QStringLiteral("xcb"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
-    }
-
-    const QStringList native{QStringLiteral("-OrraStudioLegacyNative")};
-    const std::pair<QString, QStringList> starts[] = {
-        {applicationProgram(), native},
-        {applicationProgram(), native + QStringList{data}},
-        {studioProgram(), {}},
-        {studioProgram(), {data}},
-    };
-    for (const auto& [platform, display] : platforms) {
-        for (const rlim_t threads : {8, 16, 20, 22, 24, 26, 28, 30, 32, 40}) {
-            for (const auto& [program, arguments] : starts) {
-                SCOPED_TRACE(platform.toStdString() + ": " + QFileInfo(program).fileName().toStdString() + " " +
-                             arguments.join(' ').toStdString() + " ulimit -u " + std::to_string(threads));
-                QProcess process;
-                QProcessEnvironment environment = noBus();
-                environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-                if (!display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), display);
-                process.setProcessEnvironment(environment);
-                process.setChildProcessModifier([threads] {
-                    const rlimit limit{threads, threads};
-                    if (!orra::testing::AnotherAccount::become() || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
-                        ::_exit(126);
-                });
-                process.start(program, arguments);
-                QByteArray said;
-                const auto lastLine = [&] {
-                    said += process.readAllStandardError();
-                    const QList<QByteArray> lines = said.trimmed().split('\n');
-                    return lines.back().toStdString();
-                };
-                const auto ended = [&] { return process.state() == QProcess::NotRunning; };
-                const bool settled = waitUntil(
-                    [&] { return ended() || lastLine().starts_with("orra-studio: window on screen"); },
-                    kWatchdogMilliseconds);
-                bool quit = false;
-                if (settled && !ended()) {
-                    // It runs: a while on screen (painting, the file's import), then a quit.
-                    waitUntil(ended, 3'000);
-                    if (!ended()) {
-                        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-                        quit = true;
-                    }
-                }
-                const bool over = settled && waitUntil(ended, kWatchdogMilliseconds);
-                if (!over) {
-                    process.kill();
-                    process.waitForFinished(-1);
-                }
-                ASSERT_TRUE(over) << "the program hung: " << said.toStdString();
-                lastLine();
-                EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << said.toStdString();
-                if (quit)
-                    EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
-                else
-                    EXPECT_TRUE(process.exitCode() == 1 && lastLine() == noThread)
-                        << "exit " << process.exitCode() << ": " << said.toStdString();
-            }
-        }
-    }
-    if (xserver.state() != QProcess::NotRunning) {
-        xserver.terminate();
-        xserver.waitForFinished(-1);
-    }
+    xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1600x1000x24")});
+    QByteArray display;
+    ASSERT_TRUE(waitUntil([&] {
+        display += xserver.readAllStandardOutput();
+        return display.contains('\n') || xserver.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(display.contains('\n')) << "Xvfb did not start: " << xserver.readAllStandardError().toStdString();
+    everyStartUnderEachThreadLimit(QStringLiteral("xcb"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    xserver.terminate();
+    xserver.waitForFinished(-1);
 }
 
 } // namespace application_end_tests
