@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,32 +51,37 @@ namespace {
 
 // Holds the rename of an atomic write numbered `at` from its arming on (0 the
 // first), on whatever thread, until released; the write then goes on, or
-// fails there when asked.
+// fails there when asked. The hook owns what it reads: a write the test no
+// longer waits for may still be inside it when the holder goes.
 class HeldRename {
 public:
-    HeldRename(bool fails, int at) : fails_(fails), at_(at) {
-        vantrel::Files::setWriteFailureInjectionForTesting([this](std::string_view step) {
-            if (step != "rename" || renames_++ != at_) return false;
-            entered_ = true;
-            while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return fails_;
+    HeldRename(bool fails, int at) : held_(std::make_shared<Held>(fails, at)) {
+        vantrel::Files::setWriteFailureInjectionForTesting([held = held_](std::string_view step) {
+            if (step != "rename" || held->renames++ != held->at) return false;
+            held->entered = true;
+            while (!held->released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return held->fails;
         });
     }
     ~HeldRename() {
-        released_ = true;
+        held_->released = true;
         vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
     }
     HeldRename(const HeldRename&) = delete;
     HeldRename& operator=(const HeldRename&) = delete;
-    bool entered() const { return entered_; }
-    void release() { released_ = true; }
+    bool entered() const { return held_->entered; }
+    void release() { held_->released = true; }
 
 private:
-    const bool fails_;
-    const int at_;
-    std::atomic<int> renames_{0};
-    std::atomic<bool> entered_{false};
-    std::atomic<bool> released_{false};
+    struct Held {
+        Held(bool fails, int at) : fails(fails), at(at) {}
+        const bool fails;
+        const int at;
+        std::atomic<int> renames{0};
+        std::atomic<bool> entered{false};
+        std::atomic<bool> released{false};
+    };
+    std::shared_ptr<Held> held_;
 };
 
 // Lets the held write go once a leave has said its project's queued long writes stopped.
