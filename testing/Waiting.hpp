@@ -14,7 +14,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <stop_token>
 #include <thread>
 
 namespace orra::testing {
@@ -46,5 +49,31 @@ bool waitUntil(Condition condition, int milliseconds = kUntilItHolds) {
     }
     return true;
 }
+
+// Lets go of what a test holds (a write held at a seam) if, a minute on,
+// nothing has stopped it: a wait the test forbids (a leave that must not wait
+// for the held write) then ends and is judged by `released()`, instead of
+// holding the test until the stage's limit ends it.
+class ReleasedIfStillHeld {
+public:
+    explicit ReleasedIfStillHeld(std::function<void()> release)
+        : thread_([this, release = std::move(release)](std::stop_token stop) {
+              for (int i = 0; i < 600 && !stop.stop_requested(); ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!stop.stop_requested()) {
+                  released_ = true;
+                  release();
+              }
+          }) {}
+    ReleasedIfStillHeld(const ReleasedIfStillHeld&) = delete;
+    ReleasedIfStillHeld& operator=(const ReleasedIfStillHeld&) = delete;
+    // Whether it had to let go: the code under test waited for the hold.
+    bool released() const { return released_; }
+    void stop() { thread_.request_stop(); }
+
+private:
+    std::atomic<bool> released_{false};
+    std::jthread thread_; // last: it reads released_
+};
 
 } // namespace orra::testing

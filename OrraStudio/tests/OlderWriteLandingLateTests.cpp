@@ -340,15 +340,7 @@ TEST_F(OlderWriteLandingLateTest, ALeaveHandsTheLeftProjectsWritesOnAndWaitsForN
                 codeAnswer(*state, "Edit", 3);
                 ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
                 // Only so that a leave that waits ends at all: the verdict is whether it waited.
-                std::atomic<bool> released{false};
-                std::jthread watchdog([&](std::stop_token stop) {
-                    for (int i = 0; i < 600 && !stop.stop_requested(); ++i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    if (!stop.stop_requested()) {
-                        released = true;
-                        held.release();
-                    }
-                });
+                ReleasedIfStillHeld watchdog([&held] { held.release(); });
                 switch (c.road) {
                 case Road::openAnother: EXPECT_TRUE(state->openProjectReportingFailure(other)); break;
                 case Road::newProject:
@@ -368,10 +360,10 @@ TEST_F(OlderWriteLandingLateTest, ALeaveHandsTheLeftProjectsWritesOnAndWaitsForN
                     opened = package;
                     break;
                 }
-                EXPECT_FALSE(released) << "the leave waited for the left project's write";
+                EXPECT_FALSE(watchdog.released()) << "the leave waited for the left project's write";
                 if (c.road == Road::openAnother || c.road == Road::newProject)
                     EXPECT_EQ(state->projectURL(), opened) << state->statusMessage().value_or("");
-                watchdog.request_stop();
+                watchdog.stop();
                 held.release();
                 ASSERT_TRUE(waitUntil([&] { return !state->isImporting(); }));
                 state->flushAreaWrites();

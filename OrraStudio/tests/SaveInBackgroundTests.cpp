@@ -536,7 +536,6 @@ TEST_F(SaveInBackgroundTest, LeavingAfterSaveACopyWaitsForNothingQueuedBehindThe
         SCOPED_TRACE(road.name);
         auto state = openedWithSurvey(12);
         const fs::path copy = root / (std::string(road.name) + " copy.vorra");
-        std::atomic<bool> released{false};
         {
             HeldStoppableWork held;
             dialogs->saveAnswers.push_back(copy);
@@ -544,18 +543,11 @@ TEST_F(SaveInBackgroundTest, LeavingAfterSaveACopyWaitsForNothingQueuedBehindThe
             ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
             state->addCode(std::string("After the copy, ") + road.name, "");
             // Only so that a leave that waits ends at all: the verdict is whether it waited.
-            std::jthread watchdog([&](std::stop_token stop) {
-                for (int i = 0; i < 600 && !stop.stop_requested(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!stop.stop_requested()) {
-                    released = true;
-                    held.release();
-                }
-            });
+            ReleasedIfStillHeld watchdog([&held] { held.release(); });
             road.leave(*state);
-            EXPECT_FALSE(released) << "the leave waited for the copy";
+            EXPECT_FALSE(watchdog.released()) << "the leave waited for the copy";
             EXPECT_EQ(state->projectURL(), road.opened);
-            watchdog.request_stop();
+            watchdog.stop();
             held.release();
             state->flushAreaWrites();
         }
