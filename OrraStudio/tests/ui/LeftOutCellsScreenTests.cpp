@@ -72,12 +72,17 @@ constexpr const char* kGroupB = "B: M = 5.50, SD = 0.58, n = 4";
 struct Row {
     Kind kind;
     OrraVariableStrand role;
+    friend void PrintTo(const Row& r, std::ostream* out) { *out << r.kind.cell << " as " << vantrel::rawValue(r.role); }
 };
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name;
-    for (char c : std::string(info.param.kind.cell)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name + "_" + std::string(vantrel::rawValue(info.param.role)) + "_" + std::to_string(info.index);
+    for (char c : std::string(info.param.kind.cell)) {
+        if (c == '+') name += "plus";
+        else if (c == '-') name += "minus";
+        else name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name + "_" + std::string(vantrel::rawValue(info.param.role));
 }
 
 std::vector<Row> rows() {
