@@ -57,10 +57,10 @@ bool isData(const QVariant& value) { return value.typeId() == QMetaType::QByteAr
 
 } // namespace
 
-QSettingsStore::QSettingsStore() : settings_(std::make_unique<QSettings>()) {}
+QSettingsStore::QSettingsStore() : settingsFile_(settingsHere()->fileName().toStdString()) {}
 
 QSettingsStore::QSettingsStore(const QString& iniFilePath)
-    : settings_(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat)) {}
+    : iniFilePath_(iniFilePath), settingsFile_(settingsHere()->fileName().toStdString()) {}
 
 QSettingsStore::~QSettingsStore() = default;
 
@@ -69,16 +69,15 @@ std::filesystem::path QSettingsStore::dataFile(std::string_view key) const {
 }
 
 std::filesystem::path QSettingsStore::besideSettings(std::string_view ending) const {
-    const std::filesystem::path settingsFile = settings_->fileName().toStdString();
-    return settingsFile.parent_path() / (settingsFile.filename().string() + std::string(ending));
+    return settingsFile_.parent_path() / (settingsFile_.filename().string() + std::string(ending));
+}
+
+std::unique_ptr<QSettings> QSettingsStore::settingsHere() const {
+    return iniFilePath_ ? std::make_unique<QSettings>(*iniFilePath_, QSettings::IniFormat) : std::make_unique<QSettings>();
 }
 
 int QSettingsStore::openLockFile(std::string_view ending) const {
-    std::filesystem::path lockFile;
-    {
-        const std::lock_guard lock(mutex_);
-        lockFile = besideSettings(ending);
-    }
+    const std::filesystem::path lockFile = besideSettings(ending);
     std::error_code error;
     std::filesystem::create_directories(lockFile.parent_path(), error);
     int fd;
@@ -90,7 +89,7 @@ int QSettingsStore::openLockFile(std::string_view ending) const {
 
 std::optional<std::string> QSettingsStore::readText(std::string_view key) const {
     const std::lock_guard lock(mutex_);
-    const QVariant value = settings_->value(keyText(key));
+    const QVariant value = settingsHere()->value(keyText(key));
     if (!isText(value)) return std::nullopt;
     return value.toString().toStdString();
 }
@@ -106,7 +105,7 @@ std::optional<std::string> QSettingsStore::readData(std::string_view key) const 
             return std::nullopt;
         }
     }
-    const QVariant value = settings_->value(keyText(key));
+    const QVariant value = settingsHere()->value(keyText(key));
     if (!isData(value)) return std::nullopt;
     const QByteArray bytes = value.toByteArray();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -136,7 +135,7 @@ bool QSettingsStore::writeText(std::string_view key, std::string_view text) {
     std::error_code error;
     std::filesystem::remove(dataFile(key), error);
     if (error) return false;
-    return replace(keyText(key), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return replace(*settingsHere(), keyText(key), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool QSettingsStore::writeData(std::string_view key, std::string_view bytes) {
@@ -145,7 +144,8 @@ bool QSettingsStore::writeData(std::string_view key, std::string_view bytes) {
 
 bool QSettingsStore::writeDataFrom(std::string_view key, const std::function<void(const PieceSink&)>& write) {
     const std::lock_guard lock(mutex_);
-    if (!settings_->isWritable()) return false;
+    const std::unique_ptr<QSettings> settings = settingsHere();
+    if (!settings->isWritable()) return false;
     const std::filesystem::path file = dataFile(key);
     std::exception_ptr fromWrite; // what `write` threw of its own, not this store's write
     try {
@@ -185,7 +185,7 @@ bool QSettingsStore::writeDataFrom(std::string_view key, const std::function<voi
         return false; // the previous value stays
     }
     // A text, or data an earlier version kept in the settings file, gives way.
-    return !settings_->contains(keyText(key)) || replace(keyText(key), std::nullopt);
+    return !settings->contains(keyText(key)) || replace(*settings, keyText(key), std::nullopt);
 }
 
 bool QSettingsStore::remove(std::string_view key) {
@@ -193,7 +193,7 @@ bool QSettingsStore::remove(std::string_view key) {
     std::error_code error;
     std::filesystem::remove(dataFile(key), error);
     if (error) return false;
-    return replace(keyText(key), std::nullopt);
+    return replace(*settingsHere(), keyText(key), std::nullopt);
 }
 
 std::unique_ptr<SettingsStore::Hold> QSettingsStore::holdValues(const std::function<void()>& whileWaiting) const {
@@ -230,28 +230,28 @@ std::unique_ptr<SettingsStore::Hold> QSettingsStore::claim(std::string_view key)
     return claimedHere_.claim(key);
 }
 
-bool QSettingsStore::replace(const QString& key, const std::optional<QVariant>& value) {
-    if (!settings_->isWritable()) return false;
-    const bool hadValue = settings_->contains(key);
-    const QVariant previous = settings_->value(key);
+bool QSettingsStore::replace(QSettings& settings, const QString& key, const std::optional<QVariant>& value) {
+    if (!settings.isWritable()) return false;
+    const bool hadValue = settings.contains(key);
+    const QVariant previous = settings.value(key);
     if (value) {
-        settings_->setValue(key, *value);
+        settings.setValue(key, *value);
     } else {
-        settings_->remove(key);
+        settings.remove(key);
     }
-    if (flush()) return true;
+    if (flush(settings)) return true;
     // Not stored: the reader keeps seeing what was there before.
     if (hadValue) {
-        settings_->setValue(key, previous);
+        settings.setValue(key, previous);
     } else {
-        settings_->remove(key);
+        settings.remove(key);
     }
     return false;
 }
 
-bool QSettingsStore::flush() {
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+bool QSettingsStore::flush(QSettings& settings) {
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace orra

@@ -7,7 +7,10 @@
 // an earlier version is still read. The two kinds stay apart when read back.
 // The default store is the application's own settings; tests pass an INI file
 // of their own. Safe to use from several threads, and from several processes
-// on the same settings for the values written under holdValues.
+// on the same settings for the values written under holdValues. Each call
+// reads and writes through a QSettings object of its own thread: one object
+// used from several threads would get Qt's update events posted to it from
+// each of them and handled on its own thread outside this store's lock.
 
 #include "project-model/settings/ClaimedKeys.hpp"
 #include "project-model/settings/SettingsStore.hpp"
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace orra {
 
@@ -52,9 +56,12 @@ public:
 private:
     // Sets (or, without a value, removes) the key and writes it through; on
     // failure the previous value is put back and false returned.
-    bool replace(const QString& key, const std::optional<QVariant>& value);
+    static bool replace(QSettings& settings, const QString& key, const std::optional<QVariant>& value);
     // Writes go to the backing store at once; false when that failed.
-    bool flush();
+    static bool flush(QSettings& settings);
+    // A settings object on the calling thread for one call, made and let go
+    // under mutex_.
+    std::unique_ptr<QSettings> settingsHere() const;
     // The file that holds the data value of a key.
     std::filesystem::path dataFile(std::string_view key) const;
     // "<settings file name><ending>" beside the settings file.
@@ -68,7 +75,10 @@ private:
     mutable std::mutex heldHere_;
     // The keys claimed where their lock file cannot be made or locked.
     ClaimedKeys claimedHere_;
-    std::unique_ptr<QSettings> settings_;
+    // The INI file tests pass; none for the application's own settings.
+    std::optional<QString> iniFilePath_;
+    // The settings file, named once.
+    std::filesystem::path settingsFile_;
 };
 
 } // namespace orra

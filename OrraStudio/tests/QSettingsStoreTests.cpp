@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <atomic>
 #include <thread>
 
 namespace q_settings_store_tests {
@@ -72,18 +76,41 @@ TEST_F(QSettingsStoreTest, DataLivesInAFileOfItsOwnAndEarlierDataStillReads) {
     EXPECT_EQ(reopened.readData("old/key"), std::nullopt);
 }
 
+// Counts the update events Qt hands a settings object on this thread.
+class SettingsUpdates : public QObject {
+public:
+    int handed = 0;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && qobject_cast<QSettings*>(receiver)) ++handed;
+        return false;
+    }
+};
+
 TEST_F(QSettingsStoreTest, WritersOnSeveralThreadsEachLeaveAWholeValue) {
     QSettingsStore store(iniPath());
+    SettingsUpdates updates;
+    QCoreApplication::instance()->installEventFilter(&updates);
+    std::atomic<int> running = 4;
     std::vector<std::jthread> writers;
     for (int t = 0; t < 4; ++t)
-        writers.emplace_back([&store, t] {
+        writers.emplace_back([&store, &running, t] {
             for (int i = 0; i < 5; ++i) {
-                ASSERT_TRUE(store.writeData("shared", std::string(1000, char('a' + t))));
-                ASSERT_TRUE(store.writeText("text" + std::to_string(t), std::to_string(i)));
+                EXPECT_TRUE(store.writeData("shared", std::string(1000, char('a' + t))));
+                EXPECT_TRUE(store.writeText("text" + std::to_string(t), std::to_string(i)));
                 (void)store.readData("shared");
             }
+            --running;
         });
+    // The window's thread goes on handling its events meanwhile, and reads.
+    while (running > 0) {
+        QCoreApplication::processEvents();
+        (void)store.readText("text0");
+    }
     writers.clear();
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&updates);
+    // No write on another thread left Qt an update to run here, outside the store's lock.
+    EXPECT_EQ(updates.handed, 0);
     const std::optional<std::string> value = store.readData("shared");
     ASSERT_TRUE(value);
     EXPECT_EQ(*value, std::string(1000, value->front()));
