@@ -4,7 +4,8 @@
 // Discard or Cancel at random), flushes and short pauses, so the writer's
 // replies come in whatever order the machine gives. After each sequence the
 // quit is asked for: one that asks nothing must leave on disk what the window
-// held. Then each project's files are read: every coding on disk must sit on
+// held: its rows, its codings and every variable's role. Then each project's
+// files are read: every coding on disk must sit on
 // an answer the window showed it on (a code is named after the row and the
 // file it was made on, and every file's answers name their row and file, so a
 // coding made on one file's answers and written against another's shows).
@@ -39,8 +40,10 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,11 +74,31 @@ std::set<std::string> codingsOf(const vantrel::ImportedDataset& data, const Orra
     return codings;
 }
 
-std::pair<std::size_t, std::set<std::string>> onDisk(const fs::path& project) {
+// Every variable's role, as "name: role".
+std::vector<std::string> rolesOf(const vantrel::ImportedDataset& data) {
+    std::vector<std::string> roles;
+    for (const auto& variable : data.variables)
+        roles.push_back(variable.name + ": " + std::to_string(static_cast<int>(variable.assignedType)));
+    return roles;
+}
+
+// What the quit compares: a project's rows, its codings and its roles.
+struct Held {
+    std::size_t rows = 0;
+    std::set<std::string> codings;
+    std::vector<std::string> roles;
+    bool operator==(const Held&) const = default;
+};
+
+Held heldBy(const vantrel::ImportedDataset& dataset, const OrraQualWorkspace& qual) {
+    return {dataset.rowCount(), codingsOf(dataset, qual), rolesOf(dataset)};
+}
+
+Held onDisk(const fs::path& project) {
     const auto data = OrraProjectDatasetStore::load(project);
     const auto qual = OrraQualWorkspaceStore::load(project);
     const vantrel::ImportedDataset dataset = data ? *data : OrraStudioState::emptyDataset();
-    return {dataset.rowCount(), codingsOf(dataset, qual ? *qual : OrraQualWorkspace{})};
+    return heldBy(dataset, qual ? *qual : OrraQualWorkspace{});
 }
 
 
@@ -184,13 +207,13 @@ void randomOperations(benchmark::State& bench) {
             const std::size_t asked = alerts->choiceRequests.size();
             alerts->choiceAnswers.clear();
             if (state->confirmQuitting() && alerts->choiceRequests.size() == asked) {
-                const std::pair held{state->dataset().rowCount(),
-                                     codingsOf(state->dataset(), state->qualWorkspaceStorage())};
+                const Held held = heldBy(state->dataset(), state->qualWorkspaceStorage());
                 state.reset();
-                if (onDisk(open) != held) {
+                if (const Held found = onDisk(open); found != held) {
                     ++unsavedUnasked;
-                    std::fprintf(stderr, "seed %d: the quit asked nothing while the disk lacked an edit; it ran:\n%s",
-                                 seed, operationsRun.c_str());
+                    std::fprintf(stderr, "seed %d: the quit asked nothing while the disk lacked %s; it ran:\n%s", seed,
+                                 found.rows != held.rows || found.codings != held.codings ? "an edit" : "a role",
+                                 operationsRun.c_str());
                 }
             } else {
                 ++quitsThatAsked;
@@ -198,7 +221,7 @@ void randomOperations(benchmark::State& bench) {
             }
             bool misplaced = false;
             for (const fs::path& project : projects)
-                for (const std::string& coding : onDisk(project).second)
+                for (const std::string& coding : onDisk(project).codings)
                     if (!shown[project].contains(coding)) {
                         misplaced = true;
                         std::fprintf(stderr, "seed %d: %s holds the coding %s, which the window never showed\n", seed,
@@ -207,7 +230,7 @@ void randomOperations(benchmark::State& bench) {
             if (misplaced) {
                 ++onAnotherAnswer;
                 std::fprintf(stderr, "seed %d ran (A.vorra holds %zu rows, B.vorra %zu):\n%s", seed,
-                             onDisk(projects[0]).first, onDisk(projects[1]).first, operationsRun.c_str());
+                             onDisk(projects[0]).rows, onDisk(projects[1]).rows, operationsRun.c_str());
             }
             fs::remove_all(place);
         }
