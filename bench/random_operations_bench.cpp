@@ -10,9 +10,15 @@
 // file it was made on, and every file's answers name their row and file, so a
 // coding made on one file's answers and written against another's shows).
 //
-// Counters: seeds run, operations, leaves, and the two faults, which must be 0:
-// runs ending with a coding on another answer, and runs whose quit asked
-// nothing while the disk lacked an edit. Run with the seeds as its argument
+// Each leave taken is followed until what it handed on has landed: the left
+// project's files then differ from what the window held at the click only in
+// what its question named (the dataset's rows and roles, the codings), and
+// not at all when it asked nothing.
+//
+// Counters: seeds run, operations, leaves, and the three faults, which must
+// be 0: runs ending with a coding on another answer, runs whose quit asked
+// nothing while the disk lacked an edit, and leaves that let go more than
+// their question named. Run with the seeds as its argument
 // (300 by default).
 
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -94,6 +100,22 @@ Held heldBy(const vantrel::ImportedDataset& dataset, const OrraQualWorkspace& qu
     return {dataset.rowCount(), codingsOf(dataset, qual), rolesOf(dataset)};
 }
 
+// A project's codings as "code@row", whatever answers the rows hold.
+std::set<std::string> codesOnRows(const OrraQualWorkspace& qual) {
+    std::set<std::string> codings;
+    for (const auto& application : qual.applications) {
+        const auto named = std::ranges::find(qual.codes, application.codeID, &OrraQualCode::id);
+        codings.insert((named != qual.codes.end() ? named->name : std::string("?")) + "@" +
+                       std::to_string(application.response.rowIndex));
+    }
+    return codings;
+}
+
+OrraQualWorkspace qualOnDisk(const fs::path& project) {
+    const auto qual = OrraQualWorkspaceStore::load(project);
+    return qual ? *qual : OrraQualWorkspace{};
+}
+
 Held onDisk(const fs::path& project) {
     const auto data = OrraProjectDatasetStore::load(project);
     const auto qual = OrraQualWorkspaceStore::load(project);
@@ -108,7 +130,8 @@ void randomOperations(benchmark::State& bench) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
     const auto seeds = static_cast<int>(bench.range(0));
-    std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0;
+    std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0,
+                 namedLess = 0;
     const fs::path root = fs::temp_directory_path() / ("random-operations-bench-" + std::to_string(::getpid()));
     // ORRA_WRITE_JITTER holds each file's write and rename up to that many
     // milliseconds at random, so the writer's replies meet the window's
@@ -181,16 +204,34 @@ void randomOperations(benchmark::State& bench) {
                 }
                 case 4: state->saveProject(); break;
                 case 5: { // the other project, the leave answered Discard or Cancel
-                    const fs::path other = state->projectURL() == projects[0] ? projects[1] : projects[0];
+                    const fs::path left = *state->projectURL();
+                    const fs::path other = left == projects[0] ? projects[1] : projects[0];
                     alerts->choiceAnswers = {pick(2) ? ChoiceAnswer::second : ChoiceAnswer::cancel};
                     told(std::string("  leave answered ") +
                          (alerts->choiceAnswers.front() == ChoiceAnswer::second ? "Discard" : "Cancel"));
+                    const Held atTheLeave = heldBy(state->dataset(), state->qualWorkspaceStorage());
+                    const std::set<std::string> codesAtTheLeave = codesOnRows(state->qualWorkspaceStorage());
                     const std::size_t before = alerts->choiceRequests.size();
                     state->openProjectReportingFailure(other);
-                    if (alerts->choiceRequests.size() > before) told("  asked: " + alerts->choiceRequests.back().detail);
+                    const std::string said =
+                        alerts->choiceRequests.size() > before ? alerts->choiceRequests.back().detail : "";
+                    if (!said.empty()) told("  asked: " + said);
                     settle();
                     alerts->choiceAnswers.clear();
                     ++leaves;
+                    if (state->projectURL() == left) break;
+                    // Left: once what it handed on has landed, its files differ
+                    // from the window only where the question named them.
+                    state->flushAreaWrites();
+                    const Held found = onDisk(left);
+                    const auto unnamed = [&](std::string_view name) { return said.find(name) == std::string::npos; };
+                    if (((found.rows != atTheLeave.rows || found.roles != atTheLeave.roles) && unnamed("the dataset")) ||
+                        (codesOnRows(qualOnDisk(left)) != codesAtTheLeave && unnamed("the qualitative workspace"))) {
+                        ++namedLess;
+                        std::fprintf(stderr, "seed %d: leaving %s let go what its question did not name (%s); it ran:\n%s",
+                                     seed, left.filename().c_str(), said.empty() ? "nothing asked" : said.c_str(),
+                                     operationsRun.c_str());
+                    }
                     break;
                 }
                 case 6: // a moment for the writer, or none
@@ -242,6 +283,7 @@ void randomOperations(benchmark::State& bench) {
     bench.counters["quits_that_asked"] = static_cast<double>(quitsThatAsked);
     bench.counters["runs_with_a_coding_on_another_answer"] = static_cast<double>(onAnotherAnswer);
     bench.counters["runs_with_an_edit_unsaved_unasked"] = static_cast<double>(unsavedUnasked);
+    bench.counters["leaves_letting_go_more_than_named"] = static_cast<double>(namedLess);
 }
 
 BENCHMARK(randomOperations)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
