@@ -4,14 +4,21 @@
 // Discard or Cancel at random), flushes and short pauses, so the writer's
 // replies come in whatever order the machine gives. After each sequence the
 // quit is asked for: one that asks nothing must leave on disk what the window
-// held. Then each project's files are read: every coding on disk must sit on
+// held: its rows, its codings and every variable's role. Then each project's
+// files are read: every coding on disk must sit on
 // an answer the window showed it on (a code is named after the row and the
 // file it was made on, and every file's answers name their row and file, so a
 // coding made on one file's answers and written against another's shows).
 //
-// Counters: seeds run, operations, leaves, and the two faults, which must be 0:
-// runs ending with a coding on another answer, and runs whose quit asked
-// nothing while the disk lacked an edit. Run with the seeds as its argument
+// Each leave taken is followed until what it handed on has landed: the left
+// project's files then differ from what the window held at the click only in
+// what its question named (the dataset's rows and roles, the codings), and
+// not at all when it asked nothing.
+//
+// Counters: seeds run, operations, leaves, and the three faults, which must
+// be 0: runs ending with a coding on another answer, runs whose quit asked
+// nothing while the disk lacked an edit, and leaves that let go more than
+// their question named. Run with the seeds as its argument
 // (300 by default).
 
 #include "OrraStudio/state/OrraStudioState.hpp"
@@ -39,8 +46,10 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,11 +80,47 @@ std::set<std::string> codingsOf(const vantrel::ImportedDataset& data, const Orra
     return codings;
 }
 
-std::pair<std::size_t, std::set<std::string>> onDisk(const fs::path& project) {
+// Every variable's role, as "name: role".
+std::vector<std::string> rolesOf(const vantrel::ImportedDataset& data) {
+    std::vector<std::string> roles;
+    for (const auto& variable : data.variables)
+        roles.push_back(variable.name + ": " + std::to_string(static_cast<int>(variable.assignedType)));
+    return roles;
+}
+
+// What the quit compares: a project's rows, its codings and its roles.
+struct Held {
+    std::size_t rows = 0;
+    std::set<std::string> codings;
+    std::vector<std::string> roles;
+    bool operator==(const Held&) const = default;
+};
+
+Held heldBy(const vantrel::ImportedDataset& dataset, const OrraQualWorkspace& qual) {
+    return {dataset.rowCount(), codingsOf(dataset, qual), rolesOf(dataset)};
+}
+
+// A project's codings as "code@row", whatever answers the rows hold.
+std::set<std::string> codesOnRows(const OrraQualWorkspace& qual) {
+    std::set<std::string> codings;
+    for (const auto& application : qual.applications) {
+        const auto named = std::ranges::find(qual.codes, application.codeID, &OrraQualCode::id);
+        codings.insert((named != qual.codes.end() ? named->name : std::string("?")) + "@" +
+                       std::to_string(application.response.rowIndex));
+    }
+    return codings;
+}
+
+OrraQualWorkspace qualOnDisk(const fs::path& project) {
+    const auto qual = OrraQualWorkspaceStore::load(project);
+    return qual ? *qual : OrraQualWorkspace{};
+}
+
+Held onDisk(const fs::path& project) {
     const auto data = OrraProjectDatasetStore::load(project);
     const auto qual = OrraQualWorkspaceStore::load(project);
     const vantrel::ImportedDataset dataset = data ? *data : OrraStudioState::emptyDataset();
-    return {dataset.rowCount(), codingsOf(dataset, qual ? *qual : OrraQualWorkspace{})};
+    return heldBy(dataset, qual ? *qual : OrraQualWorkspace{});
 }
 
 
@@ -85,7 +130,8 @@ void randomOperations(benchmark::State& bench) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
     const auto seeds = static_cast<int>(bench.range(0));
-    std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0;
+    std::int64_t operations = 0, leaves = 0, onAnotherAnswer = 0, unsavedUnasked = 0, quitsThatAsked = 0,
+                 namedLess = 0;
     const fs::path root = fs::temp_directory_path() / ("random-operations-bench-" + std::to_string(::getpid()));
     // ORRA_WRITE_JITTER holds each file's write and rename up to that many
     // milliseconds at random, so the writer's replies meet the window's
@@ -158,16 +204,34 @@ void randomOperations(benchmark::State& bench) {
                 }
                 case 4: state->saveProject(); break;
                 case 5: { // the other project, the leave answered Discard or Cancel
-                    const fs::path other = state->projectURL() == projects[0] ? projects[1] : projects[0];
+                    const fs::path left = *state->projectURL();
+                    const fs::path other = left == projects[0] ? projects[1] : projects[0];
                     alerts->choiceAnswers = {pick(2) ? ChoiceAnswer::second : ChoiceAnswer::cancel};
                     told(std::string("  leave answered ") +
                          (alerts->choiceAnswers.front() == ChoiceAnswer::second ? "Discard" : "Cancel"));
+                    const Held atTheLeave = heldBy(state->dataset(), state->qualWorkspaceStorage());
+                    const std::set<std::string> codesAtTheLeave = codesOnRows(state->qualWorkspaceStorage());
                     const std::size_t before = alerts->choiceRequests.size();
                     state->openProjectReportingFailure(other);
-                    if (alerts->choiceRequests.size() > before) told("  asked: " + alerts->choiceRequests.back().detail);
+                    const std::string said =
+                        alerts->choiceRequests.size() > before ? alerts->choiceRequests.back().detail : "";
+                    if (!said.empty()) told("  asked: " + said);
                     settle();
                     alerts->choiceAnswers.clear();
                     ++leaves;
+                    if (state->projectURL() == left) break;
+                    // Left: once what it handed on has landed, its files differ
+                    // from the window only where the question named them.
+                    state->flushAreaWrites();
+                    const Held found = onDisk(left);
+                    const auto unnamed = [&](std::string_view name) { return said.find(name) == std::string::npos; };
+                    if (((found.rows != atTheLeave.rows || found.roles != atTheLeave.roles) && unnamed("the dataset")) ||
+                        (codesOnRows(qualOnDisk(left)) != codesAtTheLeave && unnamed("the qualitative workspace"))) {
+                        ++namedLess;
+                        std::fprintf(stderr, "seed %d: leaving %s let go what its question did not name (%s); it ran:\n%s",
+                                     seed, left.filename().c_str(), said.empty() ? "nothing asked" : said.c_str(),
+                                     operationsRun.c_str());
+                    }
                     break;
                 }
                 case 6: // a moment for the writer, or none
@@ -184,13 +248,13 @@ void randomOperations(benchmark::State& bench) {
             const std::size_t asked = alerts->choiceRequests.size();
             alerts->choiceAnswers.clear();
             if (state->confirmQuitting() && alerts->choiceRequests.size() == asked) {
-                const std::pair held{state->dataset().rowCount(),
-                                     codingsOf(state->dataset(), state->qualWorkspaceStorage())};
+                const Held held = heldBy(state->dataset(), state->qualWorkspaceStorage());
                 state.reset();
-                if (onDisk(open) != held) {
+                if (const Held found = onDisk(open); found != held) {
                     ++unsavedUnasked;
-                    std::fprintf(stderr, "seed %d: the quit asked nothing while the disk lacked an edit; it ran:\n%s",
-                                 seed, operationsRun.c_str());
+                    std::fprintf(stderr, "seed %d: the quit asked nothing while the disk lacked %s; it ran:\n%s", seed,
+                                 found.rows != held.rows || found.codings != held.codings ? "an edit" : "a role",
+                                 operationsRun.c_str());
                 }
             } else {
                 ++quitsThatAsked;
@@ -198,7 +262,7 @@ void randomOperations(benchmark::State& bench) {
             }
             bool misplaced = false;
             for (const fs::path& project : projects)
-                for (const std::string& coding : onDisk(project).second)
+                for (const std::string& coding : onDisk(project).codings)
                     if (!shown[project].contains(coding)) {
                         misplaced = true;
                         std::fprintf(stderr, "seed %d: %s holds the coding %s, which the window never showed\n", seed,
@@ -207,7 +271,7 @@ void randomOperations(benchmark::State& bench) {
             if (misplaced) {
                 ++onAnotherAnswer;
                 std::fprintf(stderr, "seed %d ran (A.vorra holds %zu rows, B.vorra %zu):\n%s", seed,
-                             onDisk(projects[0]).first, onDisk(projects[1]).first, operationsRun.c_str());
+                             onDisk(projects[0]).rows, onDisk(projects[1]).rows, operationsRun.c_str());
             }
             fs::remove_all(place);
         }
@@ -219,6 +283,7 @@ void randomOperations(benchmark::State& bench) {
     bench.counters["quits_that_asked"] = static_cast<double>(quitsThatAsked);
     bench.counters["runs_with_a_coding_on_another_answer"] = static_cast<double>(onAnotherAnswer);
     bench.counters["runs_with_an_edit_unsaved_unasked"] = static_cast<double>(unsavedUnasked);
+    bench.counters["leaves_letting_go_more_than_named"] = static_cast<double>(namedLess);
 }
 
 BENCHMARK(randomOperations)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);

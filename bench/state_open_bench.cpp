@@ -15,7 +15,10 @@
 // copy is written, and the same with the click waiting for the copy first.
 // Leaving it, with 200,000 codings, right after coding one answer or 40: the
 // window thread's longest turn from the click opening another project until
-// the left project's qualitative file is written.
+// the left project's qualitative file is written. The same right after the
+// window's Save: until the Save's last file is written.
+// Save a Copy of that project of 200,000 codings: the window thread's longest
+// turn from the click until the copy is written.
 // Reopen of the open large project, and Open a Copy of it while another state
 // holds it: the window thread's longest turn from the click until the project
 // is taken in (the copy made and read).
@@ -51,10 +54,12 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -217,13 +222,21 @@ private:
     fs::path place_;
 };
 
-// Save a Copy of the large project (50,000 rows, 60,000 codings), the
-// window's thread running its events until the copy is written. Timed: the
-// longest turn of that thread. `inOneTurn`: the click and the whole copy in
-// one turn, as Save a Copy ran on the window's thread before.
-void saveACopyInTheWindow(benchmark::State& bench, bool inOneTurn) {
+// The large project with 200,000 coded answers, a qualitative file of the
+// size researchers reported.
+Package& codedPackage() {
+    static Package instance(kRows, 200'000);
+    return instance;
+}
+
+// Save a Copy of the large project (50,000 rows, 60,000 codings, or 200,000
+// with `manyCodings`), the window's thread running its events until the copy
+// is written. Timed: the longest turn of that thread. `inOneTurn`: the click
+// and the whole copy in one turn, as Save a Copy ran on the window's thread
+// before.
+void saveACopyInTheWindow(benchmark::State& bench, bool inOneTurn, bool manyCodings = false) {
     ensureApplication();
-    Package& p = package();
+    Package& p = manyCodings ? codedPackage() : package();
     const fs::path copy = p.folder / "Copy.vorra";
     OrraStudioState::Services services;
     services.dialogs = std::make_shared<CopyPlace>(copy);
@@ -295,7 +308,7 @@ void leaveAfterSaveACopyInTheWindow(benchmark::State& bench, bool waitingAsBefor
 // waited on that thread for the project's writes.
 void leaveAfterCodingInTheWindow(benchmark::State& bench, int answers) {
     ensureApplication();
-    static Package coded(kRows, 200'000);
+    Package& coded = codedPackage();
     const fs::path other = coded.folder / "Other.vorra";
     if (!fs::exists(other)) OrraProjectArchive::createEmpty(other, "Other");
     const fs::path qualFile = coded.url / "qual" / "workspace.json";
@@ -319,6 +332,41 @@ void leaveAfterCodingInTheWindow(benchmark::State& bench, int answers) {
     }
     state.openProject(coded.url);
     bench.counters["codedAnswers"] = static_cast<double>(state.qualWorkspaceStorage().applications.size());
+}
+
+// Leaving the large project, with 200,000 codings, right after one answer
+// coded and the window's Save, once the Save has begun (its manifest
+// written): the window thread's longest turn from the click that opens
+// another project until the Save's last file (the report settings) is
+// written. Before, the leave waited on that thread for the whole Save, which
+// can stop only in its dataset's step.
+void leaveAfterSaveInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    Package& coded = codedPackage();
+    const fs::path other = coded.folder / "Other.vorra";
+    if (!fs::exists(other)) OrraProjectArchive::createEmpty(other, "Other");
+    const fs::path lastFile = coded.url / "report" / "workspace.json";
+    OrraStudioState state;
+    double longestCPU = 0;
+    int round = 0;
+    for (auto _ : bench) {
+        state.openProject(coded.url);
+        state.flushAreaWrites();
+        state.addCode("Left after a save " + integer(++round), "");
+        state.flushAreaWrites();
+        state.toggleCode(state.qualWorkspaceStorage().codes.back().id, OrraQualResponseRef{round % kRows, "comment"});
+        const auto before = fs::exists(lastFile) ? fs::last_write_time(lastFile) : fs::file_time_type{};
+        const fs::path manifest = coded.url / "manifest.json";
+        const auto manifestBefore = fs::last_write_time(manifest);
+        state.saveProject();
+        while (fs::last_write_time(manifest) == manifestBefore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto saving = [&] { return !fs::exists(lastFile) || fs::last_write_time(lastFile) == before; };
+        orra::bench::reportTurn(
+            bench, orra::bench::longestTurnOf(state, [&] { state.openProjectReportingFailure(other); }, saving),
+            longestCPU);
+        state.flushAreaWrites();
+        if (state.projectURL() != other) bench.SkipWithError("the other project did not open");
+    }
 }
 
 // A package whose dataset has `rows` rows of 12 columns (an id and 11
@@ -459,6 +507,10 @@ BENCHMARK_CAPTURE(saveACopyInTheWindow, windowLongestTurn, false)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK_CAPTURE(saveACopyInTheWindow, windowLongestTurnAt200000Codings, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(leaveAfterSaveACopyInTheWindow, waitingAsBefore, true)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -475,6 +527,7 @@ BENCHMARK_CAPTURE(leaveAfterCodingInTheWindow, fortyAnswers, 40)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(leaveAfterSaveInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(saveAfterACodeEdit, saveCall, false)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(saveAfterACodeEdit, untilWritten, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -25,14 +25,15 @@ OrraAreaWriter::~OrraAreaWriter() {
 
 namespace {
 
-vantrel::TestProbe<const std::string&>& groupStopProbe() {
-    static vantrel::TestProbe<const std::string&> probe;
+vantrel::TestProbe<OrraAreaWriter&, const std::string&>& groupStopProbe() {
+    static vantrel::TestProbe<OrraAreaWriter&, const std::string&> probe;
     return probe;
 }
 
 } // namespace
 
-void OrraAreaWriter::setGroupStopProbeForTesting(std::function<void(const std::string& group)> probe) {
+void OrraAreaWriter::setGroupStopProbeForTesting(
+    std::function<void(OrraAreaWriter& writer, const std::string& group)> probe) {
     groupStopProbe().set(std::move(probe));
 }
 
@@ -83,14 +84,15 @@ void OrraAreaWriter::enqueueTask(std::string key, Task task, Length length, Plac
     wake_.notify_one();
 }
 
-bool OrraAreaWriter::stopsNow(const std::string& group) const {
-    return allStopped_ || (!group.empty() && groupsStopped_.contains(group));
+bool OrraAreaWriter::stopsNow(const std::string& group, bool handedOnByALeave) const {
+    if (!group.empty() && groupsHandedOn_.contains(group)) return false;
+    return allStopped_ || (!group.empty() && !handedOnByALeave && groupsStopped_.contains(group));
 }
 
 void OrraAreaWriter::stopLongWrites() {
     std::lock_guard lock(mutex_);
     allStopped_ = true;
-    if (running_) running_->request_stop();
+    if (running_ && stopsNow(runningGroup_, runningHandedOnByALeave_)) running_->request_stop();
 }
 
 void OrraAreaWriter::stopLongWrites(const std::string& group) {
@@ -98,11 +100,12 @@ void OrraAreaWriter::stopLongWrites(const std::string& group) {
     {
         std::lock_guard lock(mutex_);
         groupsStopped_.insert(group);
-        if (running_ && runningGroup_ == group) running_->request_stop();
+        if (running_ && runningGroup_ == group && stopsNow(group, runningHandedOnByALeave_)) running_->request_stop();
         // The queued ones would stop at their first check: they stop now, so a
         // leave waits for none of them behind another group's long write.
         for (auto job = queue_.begin(); job != queue_.end();) {
-            if (job->placement.group != group || job->length != Length::growsWithData) {
+            if (job->placement.group != group || job->length != Length::growsWithData ||
+                !stopsNow(group, job->placement.handedOnByALeave)) {
                 ++job;
                 continue;
             }
@@ -119,7 +122,12 @@ void OrraAreaWriter::stopLongWrites(const std::string& group) {
         idle_.notify_all();
     }
     if (left && notice_) notice_();
-    groupStopProbe()(group);
+    groupStopProbe()(*this, group);
+}
+
+void OrraAreaWriter::handOn(const std::string& group) {
+    std::lock_guard lock(mutex_);
+    if (writesOf(group)) groupsHandedOn_.insert(group);
 }
 
 void OrraAreaWriter::resumeLongWrites() {
@@ -140,8 +148,10 @@ bool OrraAreaWriter::writesOf(const std::string& group) const {
 }
 
 bool OrraAreaWriter::longWritesOf(const std::string& group) const {
-    return (busy_ && running_ && runningGroup_ == group) || std::ranges::any_of(queue_, [&](const Job& job) {
-               return job.placement.group == group && job.length == Length::growsWithData;
+    return (busy_ && running_ && runningGroup_ == group && !runningHandedOnByALeave_) ||
+           std::ranges::any_of(queue_, [&](const Job& job) {
+               return job.placement.group == group && job.length == Length::growsWithData &&
+                      !job.placement.handedOnByALeave;
            });
 }
 
@@ -221,11 +231,12 @@ void OrraAreaWriter::run(std::stop_token stop) {
         queue_.pop_front();
         busy_ = true;
         runningGroup_ = job.placement.group;
+        runningHandedOnByALeave_ = job.placement.handedOnByALeave;
         // A long write checks the stop asked for now or while it runs; any other runs to its end.
         std::stop_token mayStop;
         if (job.length == Length::growsWithData) {
             running_.emplace();
-            if (stopsNow(runningGroup_)) running_->request_stop();
+            if (stopsNow(runningGroup_, runningHandedOnByALeave_)) running_->request_stop();
             mayStop = running_->get_token();
         }
         lock.unlock();
@@ -247,12 +258,16 @@ void OrraAreaWriter::run(std::stop_token stop) {
         busy_ = false;
         running_.reset();
         runningGroup_.clear();
+        runningHandedOnByALeave_ = false;
         const bool left = outcome.failure || outcome.reply || outcome.stopped;
         const bool dropsGroup =
             (outcome.stopped || outcome.failure) && job.placement.base && !job.placement.group.empty();
         const std::optional<std::string> failure = outcome.failure;
         if (left) outcomes_.push_back(std::move(outcome));
         if (dropsGroup) dropGroup(job.placement.group, failure);
+        // A project left keeps its writes from stops only while it has some.
+        if (groupsHandedOn_.contains(job.placement.group) && !writesOf(job.placement.group))
+            groupsHandedOn_.erase(job.placement.group);
         const bool notify = left && notice_;
         idle_.notify_all(); // waitUntilIdle, and waitUntilDone for a group
         if (notify) {

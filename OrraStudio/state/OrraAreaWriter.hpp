@@ -30,6 +30,12 @@
 // its group is queued after that one; else both stay, the newer at the end,
 // so no write made against a base ever runs ahead of it.
 //
+// A leave hands a Save on: stopLongWrites(group) leaves a write placed so
+// (handedOnByALeave) to run to its end, and waitUntilLongWritesEnded(group)
+// does not wait for it. Once the project is left (handOn), every write of
+// its group goes on to its end whatever stop comes later (a quit), so what
+// was handed on lands or fails, never stops unsaid.
+//
 // Each write carries the owner's version of what it writes (a number taken
 // when the write is asked for, growing with every write asked for), and every
 // outcome of it says that version: the stopped writes of a group are said at
@@ -60,6 +66,7 @@ struct OrraAreaWritePlacement {
     std::string group; // the project's folder; empty: none
     bool base = false;
     bool keepsPlace = false;
+    bool handedOnByALeave = false; // a long write a leave of its group does not stop (a Save)
 };
 
 class OrraAreaWriter {
@@ -105,13 +112,19 @@ public:
     void stopLongWrites();
     // The same for the long writes of one group only (a project being left):
     // those queued stop now, without running (a base takes the group's writes
-    // queued after it along), so nothing of the group waits for them.
+    // queued after it along), so nothing of the group waits for them. A
+    // write handed on by a leave goes on.
     void stopLongWrites(const std::string& group);
+    // The group's project was left: its writes, queued or running, go on to
+    // their ends whatever stop is asked later, until none is left.
+    void handOn(const std::string& group);
     void resumeLongWrites();
     // Runs on the caller's thread after stopLongWrites(group) has said the
     // group's queued long writes stopped (tests hold a write running past its
-    // last check until then, to make it land after them).
-    static void setGroupStopProbeForTesting(std::function<void(const std::string& group)> probe);
+    // last check until then, to make it land after them, and may wait for it
+    // on the writer it is given).
+    static void setGroupStopProbeForTesting(
+        std::function<void(OrraAreaWriter& writer, const std::string& group)> probe);
     // Returns once every write queued so far has finished.
     void waitUntilIdle();
     // Returns once no write of the group is queued or running (those of
@@ -124,10 +137,10 @@ public:
     // The same from another thread that may be asked to stop: false when
     // `stop` was requested first.
     bool waitUntilDone(const std::string& group, std::stop_token stop);
-    // Returns once no long write of the group is queued or running: after
-    // stopLongWrites(group), once the one running has reached its next check
-    // (or its end), so every stop of the group has been said. Its other
-    // writes go on in their turn.
+    // Returns once no long write of the group that a leave stops is queued
+    // or running: after stopLongWrites(group), once the one running has
+    // reached its next check (or its end), so every stop of the group has
+    // been said. Its other writes (a Save among them) go on in their turn.
     void waitUntilLongWritesEnded(const std::string& group);
     // Lets `held` go on the writer's thread, before its next write (or after
     // the one running); the last holder frees it there.
@@ -153,8 +166,8 @@ private:
     bool longWritesOf(const std::string& group) const;
     // Whether the group's writes wait behind a long write of another group (under the mutex).
     bool behindLongWrite(const std::string& group) const;
-    // Whether a long write of the group is to stop now (under the mutex).
-    bool stopsNow(const std::string& group) const;
+    // Whether a long write of the group, handed on by a leave or not, is to stop now (under the mutex).
+    bool stopsNow(const std::string& group, bool handedOnByALeave) const;
     // After a base of `group` stopped (or failed): its queued writes go, each
     // said stopped (or failed with the base's failure) (under the mutex).
     void dropGroup(const std::string& group, const std::optional<std::string>& failure);
@@ -173,8 +186,11 @@ private:
     std::set<std::string> groupsStopped_;
     // Groups whose base stopped: their writes are dropped until resumeLongWrites().
     std::set<std::string> groupsBroken_;
-    // The group of the write running, and its stop when it is a long one.
+    // Groups whose project was left (handOn): nothing of theirs stops.
+    std::set<std::string> groupsHandedOn_;
+    // The group of the write running, whether a leave hands it on, and its stop when it is a long one.
     std::string runningGroup_;
+    bool runningHandedOnByALeave_ = false;
     std::optional<std::stop_source> running_;
     std::jthread thread_; // last: started after every member it uses exists
 };

@@ -54,6 +54,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,6 +75,17 @@
 #include <vector>
 
 namespace orra {
+
+// Every road that ends the open project, one value each: another project
+// opened (openProjectReportingFailure, behind the open panel, Recent and a
+// handed file), the same one read again (a reopen, which leaves nothing: its
+// writes are waited for off the window's thread), New Project (newProject), a
+// Narrix import (importNarrixHandoff), and the quit (confirmQuitting: Ctrl+Q,
+// the window closed, SIGTERM). A road added here joins the tables that take
+// every end with every write under way.
+enum class ProjectEnd { openAnother, reopen, newProject, narrixImport, quit };
+inline constexpr std::array kProjectEnds{ProjectEnd::openAnother, ProjectEnd::reopen, ProjectEnd::newProject,
+                                         ProjectEnd::narrixImport, ProjectEnd::quit};
 
 class OrraStudioState : public QObject {
     Q_OBJECT
@@ -286,11 +298,13 @@ public:
     // holds once the project is replaced; a road that ends without replacing
     // it takes the answer back, as a Cancel (see AgreedLeave).
     bool confirmLeavingProject();
-    // The project's long writes (its dataset's, a save's) stop first, as at a
-    // quit, and a stopped one is asked about too ("Some changes to <title> are
-    // not saved yet.", naming what stays as last saved); taken back, they are
-    // asked for again. Its other writes are not waited for: they land after
-    // the project went, and a failure of them is said then.
+    // The project's long writes (its dataset's) stop first, as at a quit, and
+    // a stopped one is asked about too ("Some changes to <title> are not
+    // saved yet.", naming every area whose changes the answer lets go);
+    // taken back, they are asked for again. Its other writes, a Save under
+    // way among them, are not waited for: they land after the project went
+    // (what a Save under way carries is not asked about), and a failure of
+    // them is said then, and asked about at a quit.
     //
     // Before the window quits: the writes that grow with the data (the
     // dataset's, a save's dataset step, the field draft's new media, a copy)
@@ -306,6 +320,9 @@ public:
     // saved is asked about first ("The field study package is still being
     // saved as <name>."): "Finish Saving" waits for it and takes it in as its
     // end would, "Quit Without It" stops it (the file at its name as it was).
+    // A write of a project left earlier that failed after the leave is asked
+    // about ("Some changes to <title> could not be saved after it was
+    // closed."): "Quit Without Them" or "Cancel".
     // True when the window may quit.
     bool confirmQuitting();
 
@@ -942,11 +959,13 @@ public:
     // and code that read a file right after an edit call it).
     void flushAreaWrites();
     // The files a project's own writes go to, each named by its place in the
-    // package, with whether its write may be stopped (it grows with the data):
-    // the dataset's, the other areas' in the order a save writes them, the manifest.
+    // package, with whether its write may be stopped (it grows with the data)
+    // and its place among a Save's writes (0 the first): the dataset's, the
+    // other areas' in the order a save writes them, the manifest.
     struct ProjectWriteFile {
         std::filesystem::path file;
         bool growsWithData = false;
+        int saveStep = 0;
     };
     static std::vector<ProjectWriteFile> projectWriteFiles();
 
@@ -1480,7 +1499,8 @@ private:
     void noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const;
     bool datasetFileHolds(const std::filesystem::path& package, std::uint64_t version) const;
     mutable std::mutex datasetInFileMutex_;
-    mutable std::optional<std::pair<std::filesystem::path, std::uint64_t>> datasetInFile_;
+    // By package: a Save handed on by a leave notes the project it left, not the one open.
+    mutable std::map<std::filesystem::path, std::uint64_t> datasetInFile_;
     // Save's end on the state's thread: `failure` absent when every write succeeded.
     void finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
                     std::uint64_t editsAtSave, std::uint64_t version);
@@ -1494,6 +1514,9 @@ private:
     // The key of an area's writes on the background writer: the file's
     // place in the package, so a failure names its project.
     static std::string writeKey(const std::filesystem::path& package, Area area);
+    // The key of a save's writes on the background writer; a failed save keeps
+    // it among the changes not on disk.
+    static std::string saveWriteKey(const std::filesystem::path& package);
     std::unique_ptr<OrraAreaWriter> areaWriter_;
 
     // What the open found of an area's file, when it cannot be used as the
@@ -1524,6 +1547,8 @@ private:
     void setAsideUnreadable(Area area, const std::filesystem::path& package, const std::exception& failure);
     // "the qualitative workspace"
     static std::string_view areaDescription(Area area);
+    // Whether the description names many ("the report settings"), for the verb after it.
+    static bool areaDescribedAsMany(Area area);
     // The area file's place in the package ("qual/workspace.json").
     static std::filesystem::path areaFile(Area area);
     // Moves the area's file aside; absent when there was no file; throws when
@@ -1535,7 +1560,16 @@ private:
     // in the package, and a set-aside file with it; what the copy lacks or
     // holds besides goes to the notes it is given.
     using AreaCopy = std::function<void(const OrraPackageFolder& copy, std::vector<std::string>& notes)>;
-    AreaCopy areaCopy(Area area) const;
+    // The qualitative workspace as it was at a copy's click, taken on the
+    // writer's thread from its journal (tens of thousands of codings are
+    // never copied on the state's thread): filled by a write queued at the
+    // click, ahead of the copy, which no stop drops.
+    struct QualAtTheClick {
+        std::optional<OrraQualWorkspace> workspace;
+        std::string failure;
+    };
+    std::shared_ptr<const QualAtTheClick> takeQualWorkspaceOnTheWriter();
+    AreaCopy areaCopy(Area area, const std::shared_ptr<const QualAtTheClick>& qualAtTheClick) const;
     // Whether the areas name variables of a dataset (a choice, a coded answer):
     // a package without its dataset file then misses one.
     bool areasReferToData() const;
@@ -1563,15 +1597,59 @@ private:
     // Keys of the writes that failed or were refused since the last save (or
     // open), until a later write of the same file succeeds: changes not on disk.
     WriteRecords writesNotOnDisk_;
-    // Projects left while their writes were still under way, by write group,
-    // with their titles: a failure of those writes is said.
-    std::map<std::string, std::string> leftWithWritesUnderWay_;
-    // What was said of such a failure, by write group, until that project is
-    // opened again: its open says it too, so the sentence is not gone with
-    // the status line an open waiting for those writes replaces at once.
-    std::map<std::string, std::string> failedAfterLeaving_;
-    // Keys of the long writes a quit or a leave stopped (the files as they were), until written again.
+    // Keys of the long writes a quit or a leave stopped (the files as they
+    // were), until written again. Those a Save asked for again carries stay,
+    // so that its stop or failure still names them, until it lands.
     WriteRecords writesStopped_;
+    // The files a Save has written so far, by key, in its order: added on the
+    // writer's thread as each lands, read on the state's once its end (any
+    // outcome) is taken in, so a Save that failed or stopped part way ends
+    // the records of the files it did write.
+    using SaveLanded = std::shared_ptr<std::vector<std::string>>;
+    // The open project's Saves asked for and not yet ended (landed, failed
+    // or stopped), by version; a Save's end ends the earlier ones too, which
+    // it followed or replaced on the writer.
+    using SavesUnderWay = std::map<std::uint64_t, SaveLanded>;
+    SavesUnderWay savesUnderWay_;
+    // A Save's end came back (any outcome): it and those before it are under
+    // way no more, and what each wrote ends the records in `records` (the
+    // open project's, or a left one's) not newer than that Save.
+    static void saveEnded(SavesUnderWay& saves, std::uint64_t version, const std::vector<WriteRecords*>& records);
+    void saveEnded(std::uint64_t version) { saveEnded(savesUnderWay_, version, {&writesNotOnDisk_, &writesStopped_}); }
+    // Whether a change recorded at `version` is carried by a Save still under
+    // way (asked for after it): that Save writes it, and a leave hands it on.
+    bool carriedBySaveUnderWay(std::uint64_t version) const {
+        return !savesUnderWay_.empty() && version < savesUnderWay_.rbegin()->first;
+    }
+    // The records of the open project not on disk and not carried by a Save
+    // under way: failed, refused or stopped writes, by key at their versions.
+    WriteRecords changesLeftBehind() const;
+    // A project left while its writes were still under way, by write group:
+    // its title, and those writes that failed since (by key, at their
+    // versions, until a later write of the file, or a Save of it, lands),
+    // with the last failure's reason.
+    struct LeftProject {
+        std::filesystem::path package;
+        std::string title;
+        WriteRecords failed;
+        std::string reason;
+        // What the Saves handed on with it carried, not asked about at the
+        // leave: lost too, and named, if one of them fails; and those Saves.
+        WriteRecords carried;
+        SavesUnderWay saves;
+        // "Some changes to <title> could not be saved after it was closed: <reason>"
+        std::string sentence() const;
+    };
+    // Kept while its writes are under way, and after one failed until the
+    // project is opened again (its open says it, as the quit asks it).
+    std::map<std::string, LeftProject> leftProjects_;
+    // The left project a key is written into, if any (not the open one).
+    LeftProject* leftProjectOf(const std::string& key);
+    // A write of a left project failed: kept and said.
+    void failedAfterLeaving(const std::string& key, std::uint64_t version, const std::string& failure);
+    // At a quit, once every write has ended: the left projects whose changes
+    // were lost after they were left are asked about. True when the quit may go on.
+    bool quitWithoutChangesLostAfterLeaving();
     // The dataset came from the package (or was brought in since): while it
     // has not, the choices and selections that name its variables are not
     // repaired against the empty dataset, so no save writes them pruned.
@@ -1716,10 +1794,19 @@ private:
     void leaveTaken();
     // The last road ended with the project still open: the leave did not happen.
     void settleLeave();
-    // The stopped writes of the open project, as their keys.
-    std::vector<std::string> stoppedProjectWrites() const;
-    // What those writes leave as last saved: "the dataset and the qualitative workspace".
-    std::string stoppedWritesList(const std::vector<std::string>& keys) const;
+    // What the records of a project's writes leave as last saved: "the
+    // dataset and the qualitative workspace", every file whose change an
+    // answer would let go (a Save's own record names the dataset only while
+    // its file lacks the window's, the Save's other files having records of
+    // their own when their changes are not on disk). Empty: nothing would go.
+    struct Named {
+        std::string name;
+        bool many = false; // "the report settings stay"
+    };
+    std::vector<Named> areasLeftBehind(const std::filesystem::path& package, const WriteRecords& records,
+                                       bool datasetUnsaved) const;
+    // "the dataset stays", "the report settings stay", "the dataset and the qualitative workspace stay".
+    static std::string stayAsLastSaved(const std::vector<Named>& names);
     // A leave or a quit taken back: the long writes go on, those stopped (a
     // package save a quit stopped included) are asked for again, and an answer
     // given on the way no longer holds.

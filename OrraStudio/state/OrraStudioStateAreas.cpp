@@ -98,6 +98,11 @@ std::string_view OrraStudioState::areaDescription(Area area) {
     return "the area";
 }
 
+bool OrraStudioState::areaDescribedAsMany(Area area) {
+    return area == Area::quantSettings || area == Area::qualAISuggestions || area == Area::qualAISettings ||
+           area == Area::report;
+}
+
 std::filesystem::path OrraStudioState::areaFile(Area area) {
     auto place = [](AreaFileLocation location) { return std::filesystem::path(location.area) / location.fileName; };
     switch (area) {
@@ -312,14 +317,15 @@ std::function<void()> OrraStudioState::intoHeldFolder(const std::filesystem::pat
 
 void OrraStudioState::noteDatasetInFile(const std::filesystem::path& package, std::uint64_t version) const {
     std::lock_guard lock(datasetInFileMutex_);
-    datasetInFile_ = std::pair{package, version};
+    datasetInFile_[package] = version;
 }
 
 bool OrraStudioState::datasetFileHolds(const std::filesystem::path& package, std::uint64_t version) const {
     {
         // A newer version noted holds this one's rows and more recent roles: a save made before it keeps it.
         std::lock_guard lock(datasetInFileMutex_);
-        if (!datasetInFile_ || datasetInFile_->first != package || datasetInFile_->second < version) return false;
+        const auto noted = datasetInFile_.find(package);
+        if (noted == datasetInFile_.end() || noted->second < version) return false;
     }
     // A file removed behind the state's back is written again.
     return OrraProjectDatasetStore::hasDataset(package);
@@ -348,10 +354,10 @@ bool OrraStudioState::writeAreaInBackground(Area area) {
         return false;
     }
     // A dataset whose last write failed, or was stopped by a leave not yet
-    // taken, is written first: the other areas may name its rows.
+    // taken, is written first: the other areas may name its rows. A Save
+    // under way that carries it writes it ahead of this write already.
     const std::string datasetKey = writeKey(package, Area::dataset);
-    if (area != Area::dataset && (writesNotOnDisk_.contains(datasetKey) || writesStopped_.contains(datasetKey)) &&
-        !areasHeldBack_.contains(Area::dataset))
+    if (area != Area::dataset && changesLeftBehind().contains(datasetKey) && !areasHeldBack_.contains(Area::dataset))
         writeAreaInBackground(Area::dataset);
     std::function<void()> write =
         intoHeldFolder(package, area == Area::dataset ? projectDatasetWrite() : areaWrite(area));
@@ -368,9 +374,11 @@ bool OrraStudioState::writeAreaInBackground(Area area) {
 std::string OrraStudioState::writeGroup(const std::filesystem::path& package) { return package.string(); }
 
 std::vector<OrraStudioState::ProjectWriteFile> OrraStudioState::projectWriteFiles() {
-    std::vector<ProjectWriteFile> files{{areaFile(Area::dataset), true}};
-    for (Area area : kAreasInSaveOrder) files.push_back({areaFile(area), false});
-    files.push_back({OrraProjectArchive::kManifestFileName, false});
+    // A Save writes the manifest, the dataset, then the areas in their order (saveProject).
+    std::vector<ProjectWriteFile> files{{areaFile(Area::dataset), true, 1}};
+    for (Area area : kAreasInSaveOrder)
+        files.push_back({areaFile(area), false, static_cast<int>(files.size()) + 1});
+    files.push_back({OrraProjectArchive::kManifestFileName, false, 0});
     return files;
 }
 
@@ -394,18 +402,77 @@ void OrraStudioState::recordWrite(WriteRecords& records, const std::string& key,
 
 void OrraStudioState::writeLanded(const std::string& key, std::uint64_t version) {
     // A newer write of the file that failed or stopped (its stop said before
-    // this one landed, or its refusal made since) is still not on disk.
-    for (WriteRecords* records : {&writesNotOnDisk_, &writesStopped_})
-        if (const auto found = records->find(key); found != records->end() && found->second <= version)
-            records->erase(found);
+    // this one landed, or its refusal made since) is still not on disk. So
+    // for a project left: its failure ends once a later write of the file lands.
+    const auto endOlder = [&](WriteRecords& records) {
+        if (const auto found = records.find(key); found != records.end() && found->second <= version)
+            records.erase(found);
+    };
+    if (LeftProject* left = leftProjectOf(key)) {
+        endOlder(left->failed);
+        return;
+    }
+    endOlder(writesNotOnDisk_);
+    endOlder(writesStopped_);
+}
+
+void OrraStudioState::saveEnded(SavesUnderWay& saves, std::uint64_t version, const std::vector<WriteRecords*>& records) {
+    for (auto save = saves.begin(); save != saves.end() && save->first <= version; save = saves.erase(save))
+        for (const std::string& key : *save->second)
+            for (WriteRecords* kept : records)
+                if (const auto found = kept->find(key); found != kept->end() && found->second <= save->first)
+                    kept->erase(found);
+}
+
+OrraStudioState::WriteRecords OrraStudioState::changesLeftBehind() const {
+    WriteRecords records;
+    if (!projectURL_) return records;
+    const std::string group = writeGroup(*projectURL_) + "/";
+    for (const WriteRecords* kept : {&writesNotOnDisk_, &writesStopped_})
+        for (const auto& [key, version] : *kept)
+            if (key.starts_with(group) && !carriedBySaveUnderWay(version)) recordWrite(records, key, version);
+    return records;
+}
+
+std::string OrraStudioState::LeftProject::sentence() const {
+    return "Some changes to " + title + " could not be saved after it was closed: " + reason;
+}
+
+OrraStudioState::LeftProject* OrraStudioState::leftProjectOf(const std::string& key) {
+    // Keys start with the package's path; the open project's are its own.
+    if (projectURL_ && key.starts_with(writeGroup(*projectURL_) + "/")) return nullptr;
+    for (auto& [group, left] : leftProjects_)
+        if (key.starts_with(group + "/")) return &left;
+    return nullptr;
+}
+
+void OrraStudioState::failedAfterLeaving(const std::string& key, std::uint64_t version, const std::string& failure) {
+    LeftProject* left = leftProjectOf(key);
+    if (!left) return; // a project closed before with nothing under way is no business of this window
+    recordWrite(left->failed, key, version);
+    // A Save handed on that did not land takes what it carried along, less
+    // the files it did write.
+    if (key == saveWriteKey(left->package)) {
+        saveEnded(left->saves, version, {&left->carried});
+        for (const auto& [carriedKey, carriedVersion] : std::exchange(left->carried, {}))
+            recordWrite(left->failed, carriedKey, carriedVersion);
+    }
+    left->reason = failure;
+    setStatusMessage(left->sentence());
 }
 
 void OrraStudioState::collectBackgroundWrites() {
+    // The left projects with nothing under way now: every outcome of theirs
+    // is among those taken below (asked before they are taken, so none can
+    // come after), and an entry without a failure then goes.
+    std::set<std::string> ended;
+    for (const auto& [group, left] : leftProjects_)
+        if (!areaWriter_->hasWritesOf(group)) ended.insert(group);
     std::vector<OrraAreaWriter::Outcome> outcomes = areaWriter_->takeOutcomes();
-    std::erase_if(leftWithWritesUnderWay_, [&](const auto& left) {
-        return !areaWriter_->hasWritesOf(left.first) && std::ranges::none_of(outcomes, [&](const auto& outcome) {
-                   return outcome.key.starts_with(left.first + "/");
-               });
+    const auto forget = qScopeGuard([&] {
+        for (const std::string& group : ended)
+            if (const auto left = leftProjects_.find(group); left != leftProjects_.end() && left->second.failed.empty())
+                leftProjects_.erase(left);
     });
     for (auto& outcome : outcomes) {
         if (outcome.reply) {
@@ -427,6 +494,9 @@ void OrraStudioState::collectBackgroundWrites() {
             const bool ours = outcome.key == kFieldDraftWriteKey ||
                               (projectURL_ && outcome.key.starts_with(writeGroup(*projectURL_) + "/"));
             if (ours) recordWrite(writesStopped_, outcome.key, outcome.version);
+            if (projectURL_ && outcome.key == saveWriteKey(*projectURL_)) saveEnded(outcome.version);
+            // A left project's writes run to their ends; one that did not is lost as a failed one is.
+            if (!ours) failedAfterLeaving(outcome.key, outcome.version, "its writing was stopped.");
             continue;
         }
         if (!outcome.failure) continue;
@@ -440,17 +510,12 @@ void OrraStudioState::collectBackgroundWrites() {
             continue;
         }
         // Keys start with the package's path. A project left while its writes
-        // waited behind a copy says what of it failed; another closed since is its own business.
+        // were under way says what of it failed; another closed since is its own business.
         if (!projectURL_ || !outcome.key.starts_with(writeGroup(*projectURL_) + "/")) {
-            for (const auto& [group, title] : leftWithWritesUnderWay_)
-                if (outcome.key.starts_with(group + "/")) {
-                    std::string said =
-                        "Some changes to " + title + " could not be saved after it was closed: " + *outcome.failure;
-                    failedAfterLeaving_[group] = said;
-                    setStatusMessage(std::move(said));
-                }
+            failedAfterLeaving(outcome.key, outcome.version, *outcome.failure);
             continue;
         }
+        if (outcome.key == saveWriteKey(*projectURL_)) saveEnded(outcome.version);
         recordWrite(writesNotOnDisk_, outcome.key, outcome.version);
         setDirty(true);
         // The edit looked saved: say that it is not.
@@ -463,17 +528,40 @@ void OrraStudioState::flushAreaWrites() {
     collectBackgroundWrites();
 }
 
-OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area) const {
+std::shared_ptr<const OrraStudioState::QualAtTheClick> OrraStudioState::takeQualWorkspaceOnTheWriter() {
+    // The writer's copy, brought to this edit, is copied there (no copy here
+    // unless the journal is out of step). Its own key, never replaced, and
+    // no group, so no stop drops it: a copy a quit stopped before it ran is
+    // written again later from what it took.
+    restartQualJournalIfNeeded();
+    auto held = std::make_shared<QualAtTheClick>();
+    areaWriter_->enqueue(
+        "qualitative workspace for a copy, at " + std::to_string(nextWriteVersion()),
+        [journal = qualJournal_, position = qualJournal_->claim(), held] {
+            try {
+                journal->read(position, [&](const OrraQualWorkspace& workspace) { held->workspace = workspace; });
+            } catch (const std::exception& error) {
+                held->failure = error.what();
+            }
+        });
+    return held;
+}
+
+OrraStudioState::AreaCopy OrraStudioState::areaCopy(Area area,
+                                                    const std::shared_ptr<const QualAtTheClick>& qualAtTheClick) const {
     const std::filesystem::path& package = *projectURL_;
     std::string described = capitalized(areaDescription(area));
     const bool edited = areasEdited_.contains(area);
     // The record as it is at the click, to be written whenever the copy runs,
     // and again when a stopped copy is asked for again: the qualitative
-    // workspace by value, not as the writer's copy, which later writes move on.
+    // workspace as the writer copied it from its journal at the click, not
+    // as the writer's own copy, which later writes move on.
     const auto recordAtTheClick = [&]() -> AreaWrite {
         if (area != Area::qualWorkspace) return areaWrite(area);
-        return [record = qualWorkspaceStorage_, at = now()](const OrraPackageFolder& into) {
-            OrraQualWorkspaceStore::save(record, into, at);
+        return [qualAtTheClick, at = now()](const OrraPackageFolder& into) {
+            if (!qualAtTheClick->workspace)
+                throw std::runtime_error("Could not save the qualitative workspace: " + qualAtTheClick->failure);
+            OrraQualWorkspaceStore::save(*qualAtTheClick->workspace, into, at);
         };
     };
     if (areasHeldBack_.contains(area)) {

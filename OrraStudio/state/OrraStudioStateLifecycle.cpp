@@ -82,10 +82,6 @@ bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b) {
     return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-// The key of a save's writes on the background writer; a failed save keeps
-// it among the changes not on disk.
-std::string saveWriteKey(const std::filesystem::path& package) { return (package / "save").string(); }
-
 // Whether `path` is `folder` or lies inside it, links resolved as far as they exist.
 bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
     std::error_code error;
@@ -589,6 +585,28 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     const bool datasetRead = dataset.has_value();
 
     const std::optional<std::filesystem::path> leftProject = projectURL_;
+    // A project left hands its writes under way on: they land in its folder,
+    // whatever stop comes later, and a failure of them is said (and asked
+    // about at a quit), with what its Saves under way carried. Kept for every
+    // project left: a write that ended since the leave took its outcomes in
+    // finds it too, and the next taking in lets it go once nothing is left.
+    if (leftProject && !prepared.reopening) {
+        LeftProject& left = leftProjects_[writeGroup(*leftProject)];
+        left.package = *leftProject;
+        left.title = manifest_ ? manifest_->title : leftProject->stem().string();
+        if (!savesUnderWay_.empty()) {
+            const std::uint64_t save = savesUnderWay_.rbegin()->first;
+            const std::string group = writeGroup(*leftProject) + "/";
+            for (const WriteRecords* kept : {&writesNotOnDisk_, &writesStopped_})
+                for (const auto& [key, version] : *kept)
+                    if (key.starts_with(group) && carriedBySaveUnderWay(version)) recordWrite(left.carried, key, version);
+            if (!dataset_->headers.empty() && !datasetFileHolds(*leftProject, datasetVersion_))
+                recordWrite(left.carried, writeKey(*leftProject, Area::dataset), save);
+            left.saves = std::move(savesUnderWay_);
+        }
+        areaWriter_->handOn(writeGroup(*leftProject));
+    }
+    savesUnderWay_.clear();
     setManifest(manifest);
     setProjectURL(location);
     if (!prepared.holdsLock) {
@@ -654,9 +672,11 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     std::string message = "Opened " + manifest.title + (readOnlyReason_ ? " read-only: " + *readOnlyReason_ : "") + ".";
     for (const auto& note : areaLoadNotes_) message += " " + note;
     areaLoadNotes_.clear();
-    if (const auto failed = failedAfterLeaving_.find(writeGroup(location)); failed != failedAfterLeaving_.end()) {
-        message += " " + failed->second;
-        failedAfterLeaving_.erase(failed);
+    // What failed after this project was last left is said again here: an
+    // open that waited for those writes replaces the status line at once.
+    if (const auto left = leftProjects_.find(writeGroup(location)); left != leftProjects_.end()) {
+        if (!left->second.failed.empty()) message += " " + left->second.sentence();
+        leftProjects_.erase(left);
     }
     setStatusMessage(message);
 }
@@ -705,16 +725,17 @@ void OrraStudioState::saveProject() {
     struct AreaStep {
         std::function<void()> write;
         std::optional<std::string> refused;
+        std::string key;
     };
-    AreaStep dataset;
+    AreaStep dataset{.key = writeKey(package, Area::dataset)};
     if (!dataset_->headers.empty()) {
         if (auto refused = prepareAreaWrite(Area::dataset, package)) dataset.refused = std::move(refused);
         else dataset.write = intoHeldFolder(package, projectDatasetWrite());
     }
     std::vector<AreaStep> areas;
     for (Area area : kAreasInSaveOrder) {
-        if (auto refused = prepareAreaWrite(area, package)) areas.push_back({{}, std::move(refused)});
-        else areas.push_back({intoHeldFolder(package, areaWrite(area)), std::nullopt});
+        if (auto refused = prepareAreaWrite(area, package)) areas.push_back({{}, std::move(refused), writeKey(package, area)});
+        else areas.push_back({intoHeldFolder(package, areaWrite(area)), std::nullopt, writeKey(package, area)});
     }
     // A check above that found the folder replaced let the lock go: nothing of
     // the save goes anywhere, as when the first check finds it.
@@ -731,15 +752,20 @@ void OrraStudioState::saveProject() {
     // The dataset's step grows with its rows: a quit stops it there (the file
     // as it was), and the areas, which may name its rows and variables, are
     // then not written either, nor any write of the project queued after the
-    // save. The manifest and the areas are written whole once begun.
+    // save. The manifest and the areas are written whole once begun. A leave
+    // hands the save on, as it does every bounded write: asked for by the
+    // researcher, it lands in the left project's folder, or its failure is said.
+    const SaveLanded landed = std::make_shared<std::vector<std::string>>();
+    savesUnderWay_[asked] = landed;
     areaWriter_->enqueueTask(
         saveKey, [this, package, manifestWrite = std::move(manifestWrite), dataset = std::move(dataset),
-                  version = datasetVersion_, areas = std::move(areas), edits = edits_,
-                  asked]() -> std::function<void()> {
+                  version = datasetVersion_, areas = std::move(areas), edits = edits_, asked,
+                  landed]() -> std::function<void()> {
             std::optional<std::string> failure;
             try {
                 const vantrel::Cancellation::Scope whole{std::stop_token()};
                 manifestWrite();
+                landed->push_back((package / OrraProjectArchive::kManifestFileName).string());
             } catch (const std::exception& error) {
                 failure = messageOf(error);
             }
@@ -760,6 +786,7 @@ void OrraStudioState::saveProject() {
                         stepFailure = messageOf(error);
                     }
                 }
+                if (!stepFailure && step.write) landed->push_back(step.key);
                 if (stepFailure && !failure) failure = std::move(stepFailure);
             };
             if (!failure) {
@@ -767,6 +794,8 @@ void OrraStudioState::saveProject() {
                 if (dataset.refused || (dataset.write && !datasetFileHolds(package, version))) {
                     run(dataset);
                     if (failure && !dataset.refused) throw std::runtime_error(*failure);
+                } else if (dataset.write) {
+                    landed->push_back(dataset.key);
                 }
                 const vantrel::Cancellation::Scope whole{std::stop_token()};
                 for (const AreaStep& step : areas) run(step);
@@ -775,12 +804,27 @@ void OrraStudioState::saveProject() {
                 finishSave(package, failure, edits, asked);
             };
         },
-        OrraAreaWriter::Length::growsWithData, {.group = writeGroup(package), .base = true}, asked);
+        OrraAreaWriter::Length::growsWithData,
+        {.group = writeGroup(package), .base = true, .handedOnByALeave = true}, asked);
 }
 
 void OrraStudioState::finishSave(const std::filesystem::path& package, std::optional<std::string> failure,
                                  std::uint64_t editsAtSave, std::uint64_t version) {
-    if (projectURL_ != package) return; // another project is open by now
+    if (projectURL_ != package) {
+        // Handed on by a leave: a failure is the left project's, said and
+        // asked about at a quit; a landing holds whatever it carried.
+        if (failure) {
+            failedAfterLeaving(saveWriteKey(package), version, *failure);
+        } else if (const auto left = leftProjects_.find(writeGroup(package)); left != leftProjects_.end()) {
+            const auto older = [version](const auto& record) { return record.second < version; };
+            saveEnded(left->second.saves, version, {});
+            std::erase_if(left->second.failed, older);
+            std::erase_if(left->second.carried, older);
+        }
+        return;
+    }
+    // The files it wrote hold the edits made before it, even when another of its files failed.
+    saveEnded(version);
     if (failure) {
         setDirty(true);
         recordWrite(writesNotOnDisk_, saveWriteKey(package), version);
@@ -855,8 +899,9 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::writeProjectCopy(const
     copy->location = location;
     copy->manifest = *manifest_;
     copy->manifest.title = location.stem().string();
-    copy->areas.push_back(areaCopy(Area::dataset));
-    for (Area area : kAreasInSaveOrder) copy->areas.push_back(areaCopy(area));
+    const std::shared_ptr<const QualAtTheClick> qual = takeQualWorkspaceOnTheWriter();
+    copy->areas.push_back(areaCopy(Area::dataset, qual));
+    for (Area area : kAreasInSaveOrder) copy->areas.push_back(areaCopy(area, qual));
     copy->at = now();
     return queueProjectCopy(std::move(copy), length);
 }
@@ -915,6 +960,8 @@ std::shared_ptr<const std::atomic<bool>> OrraStudioState::queueProjectCopy(std::
     copiesUnderWay_[location] = CopyUnderWay{written, std::move(copy), version};
     return written;
 }
+
+std::string OrraStudioState::saveWriteKey(const std::filesystem::path& package) { return (package / "save").string(); }
 
 std::string OrraStudioState::copyWriteKey(const std::filesystem::path& location) {
     return std::string(kCopyWriteKeyPrefix) + location.string();
@@ -980,7 +1027,7 @@ bool OrraStudioState::confirmQuitting() {
         // Every long write stops where it is, its file as last written; those of
         // the project take the writes queued after them along (see leaveProject).
         areaWriter_->stopLongWrites();
-        return leaveProject(true) && keepFieldEditsAtQuit();
+        return leaveProject(true) && quitWithoutChangesLostAfterLeaving() && keepFieldEditsAtQuit();
     }();
     if (quits) {
         leaveTaken();
@@ -989,6 +1036,34 @@ bool OrraStudioState::confirmQuitting() {
     // Taken back at any question: whatever an earlier answer stopped is asked for again.
     askAgainForStoppedWrites();
     return false;
+}
+
+bool OrraStudioState::quitWithoutChangesLostAfterLeaving() {
+    // Every write has ended by now (the project's question waited for them):
+    // what failed in a project left before is known, and named.
+    std::vector<std::string> titles;
+    std::string detail;
+    for (const auto& [group, left] : leftProjects_) {
+        const std::vector<Named> names = areasLeftBehind(left.package, left.failed, false);
+        if (names.empty()) continue;
+        titles.push_back(left.title);
+        detail += left.reason + (left.reason.ends_with('.') ? " " : ". ") + "In " + left.title + ", " +
+                  stayAsLastSaved(names) + " as last saved, without those changes. ";
+    }
+    if (titles.empty()) return true;
+    const bool one = titles.size() == 1;
+    std::string named;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ") + titles[i];
+    ConfirmationRequest request;
+    request.message = "Some changes to " + named + " could not be saved after " + (one ? "it was" : "they were") +
+                      " closed.";
+    request.detail = detail + "Quitting now lets them go; to keep them, cancel, open " +
+                     (one ? titles.front() : std::string("each project")) + " again and make them once more.";
+    request.confirmTitle = "Quit Without Them";
+    request.cancelTitle = "Cancel";
+    request.destructive = true;
+    return ask(WindowQuestion::changesLostAfterClosing, request);
 }
 
 bool OrraStudioState::keepFieldEditsAtQuit() {
@@ -1133,28 +1208,26 @@ bool OrraStudioState::confirmLeavingProject() {
     return true;
 }
 
-std::vector<std::string> OrraStudioState::stoppedProjectWrites() const {
-    std::vector<std::string> keys;
-    if (!projectURL_) return keys;
-    const std::string group = writeGroup(*projectURL_);
-    for (const auto& [key, version] : writesStopped_)
-        if (key.starts_with(group + "/")) keys.push_back(key);
-    return keys;
+std::vector<OrraStudioState::Named> OrraStudioState::areasLeftBehind(const std::filesystem::path& package,
+                                                                     const WriteRecords& records,
+                                                                     bool datasetUnsaved) const {
+    const auto recorded = [&](const std::string& key) { return records.contains(key); };
+    const auto named = [](Area area) { return Named{std::string(areaDescription(area)), areaDescribedAsMany(area)}; };
+    // The dataset first: the others were made against it.
+    std::vector<Named> names;
+    if (recorded(writeKey(package, Area::dataset)) || (recorded(saveWriteKey(package)) && datasetUnsaved))
+        names.push_back(named(Area::dataset));
+    for (Area area : kAreasInSaveOrder)
+        if (recorded(writeKey(package, area))) names.push_back(named(area));
+    if (recorded((package / OrraProjectArchive::kManifestFileName).string())) names.push_back({"the study design"});
+    return names;
 }
 
-std::string OrraStudioState::stoppedWritesList(const std::vector<std::string>& keys) const {
-    const std::filesystem::path package = *projectURL_;
-    const auto stopped = [&](const std::string& key) { return std::ranges::find(keys, key) != keys.end(); };
-    // The dataset first: the others waited for it. A save stops in its dataset's step only.
-    std::vector<std::string> names;
-    if (stopped(writeKey(package, Area::dataset)) || stopped(saveWriteKey(package))) names.emplace_back("the dataset");
-    for (Area area : kAreasInSaveOrder)
-        if (stopped(writeKey(package, area))) names.emplace_back(areaDescription(area));
-    if (stopped((package / OrraProjectArchive::kManifestFileName).string())) names.emplace_back("the study design");
+std::string OrraStudioState::stayAsLastSaved(const std::vector<Named>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return list;
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i].name;
+    return list + (names.size() == 1 && !names.front().many ? " stays" : " stay");
 }
 
 bool OrraStudioState::leaveProject(bool quitting) {
@@ -1171,32 +1244,36 @@ bool OrraStudioState::leaveProject(bool quitting) {
     if (quitting) {
         flushAreaWrites();
     } else {
-        const std::string group = writeGroup(*projectURL_);
-        areaWriter_->waitUntilLongWritesEnded(group);
-        if (areaWriter_->hasWritesOf(group))
-            leftWithWritesUnderWay_[group] = manifest_ ? manifest_->title : projectURL_->stem().string();
+        areaWriter_->waitUntilLongWritesEnded(writeGroup(*projectURL_));
         collectBackgroundWrites();
     }
-    const std::vector<std::string> stopped = stoppedProjectWrites();
-    WriteRecords unsaved = writesNotOnDisk_;
-    for (const std::string& key : stopped) recordWrite(unsaved, key, writesStopped_.at(key));
-    if (unsaved.empty()) return true;
+    // What a Save under way carries is handed on with it (a quit has let
+    // every Save end by now): only the rest would be let go.
+    WriteRecords unsaved = changesLeftBehind();
+    const std::filesystem::path package = *projectURL_;
+    const std::vector<Named> names = areasLeftBehind(
+        package, unsaved, !dataset_->headers.empty() && !datasetFileHolds(package, datasetVersion_));
+    // Nothing whose change is not in its file: the records are of writes
+    // whose files hold the window's state by other writes.
+    if (names.empty()) return true;
     // Answered on this road already, and nothing changed since (no newer write
     // of a file stopped or failed either): asked once.
     if (agreedLeave_ && agreedLeave_->edits == edits_ && std::ranges::includes(agreedLeave_->answered, unsaved))
         return true;
     ChoiceRequest request;
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
-    if (stopped.empty()) {
+    const bool anyStopped = std::ranges::any_of(writesStopped_, [&](const auto& record) {
+        return unsaved.contains(record.first) && !carriedBySaveUnderWay(record.second);
+    });
+    // Every file whose change the answer would let go is named.
+    if (!anyStopped) {
         request.message = "Some changes to " + title + " could not be saved.";
-        request.detail =
-            "They are not in the project's files. Save a copy of the project to keep them, or discard them.";
+        request.detail = "They are not in the project's files: " + stayAsLastSaved(names) +
+                         " as last saved. Save a copy of the project to keep them, or discard them.";
     } else {
-        // Which change will not be kept: the files whose writes stopped.
-        const std::string list = stoppedWritesList(stopped);
         request.message = "Some changes to " + title + " are not saved yet.";
-        request.detail = "Leaving now stops their writing: " + list +
-                         " stay as last saved, and the project keeps its last whole state without these changes. "
+        request.detail = "Leaving now stops their writing: " + stayAsLastSaved(names) +
+                         " as last saved, and the project keeps its last whole state without these changes. "
                          "Save a copy of the project to keep them, or discard them.";
     }
     request.firstTitle = "Save a copy";
@@ -1254,7 +1331,11 @@ void OrraStudioState::askAgainForStoppedWrites() {
     if (projectURL_) {
         const std::filesystem::path package = *projectURL_;
         if (stopped.contains(saveWriteKey(package))) {
-            saveProject(); // everything, as the save asked
+            // Everything, as the save asked; it carries the stopped records
+            // until it lands, so its stop or failure names them again.
+            for (const auto& [key, version] : stopped)
+                if (key != kFieldDraftWriteKey) recordWrite(writesStopped_, key, version);
+            saveProject();
         } else {
             for (Area area : {Area::dataset, Area::quantSettings, Area::qualWorkspace, Area::qualAISuggestions,
                               Area::qualAISettings, Area::integration, Area::report})

@@ -226,6 +226,56 @@ TEST(AreaWriter, AStoppedBaseTakesAlongTheLaterWritesOfItsProjectOnly) {
     }
 }
 
+// A leave's stop of a project (stopLongWrites of its group) leaves the Saves
+// it hands on running and queued, and its wait for the project's long writes
+// does not wait for them; once the project is handed on, a quit's stop of
+// every long write stops none of its writes, while another project's long
+// write still stops.
+TEST(AreaWriter, ALeaveHandsASaveOnAndAProjectLeftKeepsItsWritesFromEveryLaterStop) {
+    Recorder recorder;
+    OrraAreaWriter writer;
+    std::promise<void> entered;
+    std::atomic<bool> released = false;
+    const OrraAreaWriter::Placement save{.group = "P", .base = true, .handedOnByALeave = true};
+    // A long write that checks for a stop until let go.
+    const auto checkingUntilReleased = [&](std::string name, std::promise<void>* started) {
+        return [&, name, started] {
+            if (started) started->set_value();
+            do {
+                vantrel::Cancellation::checkpoint();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } while (!released);
+            recorder.record(name)();
+        };
+    };
+    writer.enqueue("P/save", checkingUntilReleased("P/save", &entered), OrraAreaWriter::Length::growsWithData, save);
+    entered.get_future().wait();
+    writer.enqueue("P/data", recorder.record("P/data"), OrraAreaWriter::Length::growsWithData, {.group = "P"});
+    writer.enqueue("P/save again", checkingUntilReleased("P/save again", nullptr), OrraAreaWriter::Length::growsWithData,
+                   save);
+
+    // The leave: its wait returns at once, the Saves running and queued.
+    writer.stopLongWrites("P");
+    writer.waitUntilLongWritesEnded("P");
+    EXPECT_TRUE(writer.hasWritesOf("P"));
+    // The project is left: the quit's stop leaves its writes, and stops Q's.
+    writer.resumeLongWrites();
+    writer.handOn("P");
+    writer.enqueue("Q/data", checkingUntilReleased("Q/data", nullptr), OrraAreaWriter::Length::growsWithData,
+                   {.group = "Q"});
+    writer.stopLongWrites();
+    released = true;
+    writer.waitUntilIdle();
+
+    EXPECT_THAT(recorder.ran, ElementsAre("P/save", "P/save again"));
+    std::vector<std::string> stopped;
+    for (const auto& outcome : writer.takeOutcomes()) {
+        EXPECT_TRUE(outcome.stopped) << outcome.key;
+        stopped.push_back(outcome.key);
+    }
+    EXPECT_THAT(stopped, ElementsAre("P/data", "Q/data"));
+}
+
 // A newer write of a file that keeps its place (the dataset's) replaces the
 // queued one where it stands, ahead of the writes made against it; any other
 // goes to the end.

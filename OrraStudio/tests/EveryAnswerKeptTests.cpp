@@ -12,6 +12,7 @@
 // fails it until it has its rows.
 
 #include "AnotherAccount.hpp"
+#include "HeldRename.hpp"
 #include "HeldStoppableWork.hpp"
 #include "RowsAndCodings.hpp"
 #include "StateTestSupport.hpp"
@@ -108,13 +109,16 @@ std::string nameOf(WindowQuestion question) {
     case WindowQuestion::copyUnderWay: return "a copy under way";
     case WindowQuestion::packageUnderWay: return "a package under way";
     case WindowQuestion::draftBehind: return "the draft behind";
+    case WindowQuestion::changesLostAfterClosing: return "changes lost after closing";
     }
     return "?";
 }
 
 // The answers each question offers: a confirmation yes or no, a choice its three.
 std::vector<int> answersOf(WindowQuestion question) {
-    return question == WindowQuestion::replaceData ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2};
+    return question == WindowQuestion::replaceData || question == WindowQuestion::changesLostAfterClosing
+               ? std::vector<int>{0, 2}
+               : std::vector<int>{0, 1, 2};
 }
 
 class EveryAnswerKeptTest : public SurveyPlaceTest {
@@ -992,6 +996,46 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
                 if (child.said == 'd') break;
                 ASSERT_LT(at, 4000) << "the step never ends";
             }
+    }
+
+    // ---- a quit after a leave whose handed-on write failed ----
+    // The coding's write, handed on by the leave, fails once the other
+    // project is open. The quit asks; Cancel keeps the window, and Survey's
+    // next open says what failed; a second quit asks again.
+    for (const bool quitWithout : {true, false}) {
+        SCOPED_TRACE(quitWithout ? "a handed-on write failed / Quit Without Them" : "a handed-on write failed / Cancel");
+        fresh("failed after leaving " + std::to_string(row++));
+        auto state = surveyOnDisk();
+        const fs::path other = otherProject(*this);
+        state->addCode("New", "");
+        state->flushAreaWrites();
+        {
+            HeldRename held(true, 0); // the coding's rename, failing once let go
+            codeAnswer(*state, "New", 7);
+            ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
+            ASSERT_TRUE(state->openProjectReportingFailure(other));
+            ASSERT_EQ(state->projectURL(), other);
+            held.release();
+            state->flushAreaWrites();
+        }
+        answers->asked.clear();
+        answers->confirms[WindowQuestion::changesLostAfterClosing] = quitWithout;
+        EXPECT_EQ(state->confirmQuitting(), quitWithout);
+        keepWhatWasAsked();
+        ASSERT_TRUE(answers->wasAsked(WindowQuestion::changesLostAfterClosing)) << "the lost coding was not asked about";
+        if (!quitWithout) {
+            state->openProjectReportingFailure(package);
+            ASSERT_TRUE(waitForImport(*state));
+            EXPECT_TRUE(state->statusMessage().value_or("").starts_with(
+                "Opened Survey. Some changes to Survey could not be saved after it was closed: "))
+                << state->statusMessage().value_or("");
+            answers->asked.clear();
+            EXPECT_TRUE(state->confirmQuitting()) << "said at the open, the failure is asked about no more";
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        }
+        state.reset();
+        EXPECT_EQ(onDisk(), before) << "the coding whose write failed is on disk after all";
+        EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.size(), 2u) << "the code added before is not";
     }
 
     // ---- every question the window asks, with each of its answers ----

@@ -5,18 +5,24 @@
 //
 // The table runs every file a project's writes go to (the state's own list)
 // × the older write (one of the same file, or a Save begun before the edit)
-// × every order in which the older write and the newer one's stop can reply:
-// the older lands first, lands after the stop was said, or fails after it.
-// The older write is held at its rename (past its last stop check) and let
-// go where the order says; the newer one is stopped by leaving the project,
-// which is then taken back. A fresh window then opens the project, and what
-// it finds is what the first window held.
+// × every order in which the older write and the newer one's stop can come:
+// the older lands on disk before the stop, lands after the stop was said, or
+// fails after it. The older write is held (at its rename, past its last stop
+// check, or just after it, in place) while the newer one is queued behind it;
+// the newer one is stopped by leaving the project, which is then taken back,
+// and the older one is let go at that stop and its reply taken in after it,
+// before the leave asks. A fresh window then opens the project, and what it
+// finds is what the first window held. Each landing row fails if a landing
+// ends the records of its file (or a Save those of the project) whatever
+// their versions.
 //
 // A project left for another hands its writes still under way on: the leave
 // waits for none of them, they land later in the left project's folder, and
 // one that fails then is said.
 
+#include "HeldRename.hpp"
 #include "HeldStoppableWork.hpp"
+#include "ProjectFileEdits.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "StateTestSupport.hpp"
@@ -49,145 +55,21 @@ using namespace orra::testing;
 
 namespace {
 
-// Holds the rename of an atomic write numbered `at` from its arming on (0 the
-// first), on whatever thread, until released; the write then goes on, or
-// fails there when asked. The hook owns what it reads: a write the test no
-// longer waits for may still be inside it when the holder goes.
-class HeldRename {
-public:
-    HeldRename(bool fails, int at) : held_(std::make_shared<Held>(fails, at)) {
-        vantrel::Files::setWriteFailureInjectionForTesting([held = held_](std::string_view step) {
-            if (step != "rename" || held->renames++ != held->at) return false;
-            held->entered = true;
-            while (!held->released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return held->fails;
-        });
-    }
-    ~HeldRename() {
-        held_->released = true;
-        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
-    }
-    HeldRename(const HeldRename&) = delete;
-    HeldRename& operator=(const HeldRename&) = delete;
-    bool entered() const { return held_->entered; }
-    void release() { held_->released = true; }
-
-private:
-    struct Held {
-        Held(bool fails, int at) : fails(fails), at(at) {}
-        const bool fails;
-        const int at;
-        std::atomic<int> renames{0};
-        std::atomic<bool> entered{false};
-        std::atomic<bool> released{false};
-    };
-    std::shared_ptr<Held> held_;
-};
-
-// Lets the held write go once a leave has said its project's queued long writes stopped.
+// Lets the held write go once a leave has said its project's queued long
+// writes stopped, and waits there until it has ended: its reply comes after
+// those stops, and before the leave takes them in to ask.
 class ReleasedAtTheGroupStop {
 public:
     explicit ReleasedAtTheGroupStop(HeldRename& held) {
-        OrraAreaWriter::setGroupStopProbeForTesting([&held](const std::string&) { held.release(); });
+        OrraAreaWriter::setGroupStopProbeForTesting([&held](OrraAreaWriter& writer, const std::string& group) {
+            held.release();
+            writer.waitUntilDone(group);
+        });
     }
     ~ReleasedAtTheGroupStop() { OrraAreaWriter::setGroupStopProbeForTesting(nullptr); }
     ReleasedAtTheGroupStop(const ReleasedAtTheGroupStop&) = delete;
     ReleasedAtTheGroupStop& operator=(const ReleasedAtTheGroupStop&) = delete;
 };
-
-// An edit that goes to one file, the `n`th of the row (each differs from the
-// one before), and what of that file a window holds.
-struct FileEdit {
-    std::function<void(OrraStudioState&, int n)> edit;
-    std::function<std::string(const OrraStudioState&)> held;
-    int writesBefore = 0; // the writes its edit asks for ahead of its own file's
-    // False when the edit writes its file at once while nothing else waits:
-    // no older write of it is then under way to land late.
-    bool queued = true;
-};
-
-std::string roleOf(const OrraStudioState& state, const std::string& name) {
-    for (const auto& variable : state.dataset().variables)
-        if (variable.name == name) return std::to_string(static_cast<int>(variable.assignedType));
-    return "none";
-}
-
-// The edits by file, as the package names them.
-std::map<std::string, FileEdit> editsByFile() {
-    return {
-        {"data/dataset.json",
-         {[](OrraStudioState& state, int n) {
-              const auto age = std::ranges::find(state.dataset().variables, "age", &vantrel::DataVariable::name);
-              state.setStrand(n % 2 ? OrraVariableStrand::exclude : OrraVariableStrand::quantOutcome, age->id);
-          },
-          [](const OrraStudioState& state) { return roleOf(state, "age"); }}},
-        {"analysis/quant-settings.json",
-         {[](OrraStudioState& state, int n) {
-              OrraQuantSettings settings = state.quantSettingsStorage();
-              settings.constructName = "Scale " + std::to_string(n);
-              state.setQuantSettingsStorage(std::move(settings));
-              state.persistQuantSettingsIfNeeded();
-          },
-          [](const OrraStudioState& state) { return state.quantSettingsStorage().constructName; }}},
-        {"qual/workspace.json",
-         {[](OrraStudioState& state, int n) { codeAnswer(state, "Edit", n); },
-          [](const OrraStudioState& state) {
-              std::string codings;
-              for (const auto& application : state.qualWorkspaceStorage().applications)
-                  codings += std::to_string(application.response.rowIndex) + " ";
-              return codings;
-          }}},
-        {"qual/ai-suggestions.json",
-         {[](OrraStudioState& state, int n) {
-              auto suggestions = state.qualAISuggestionsStorage();
-              OrraQualAISuggestionDraft draft;
-              draft.rationale = "Suggestion " + std::to_string(n);
-              suggestions.push_back(OrraQualAISuggestion::make({1, "comment"}, draft));
-              state.setQualAISuggestionsStorage(std::move(suggestions));
-              state.persistQualAIDataIfNeeded();
-          },
-          [](const OrraStudioState& state) {
-              std::string rationales;
-              for (const auto& suggestion : state.qualAISuggestionsStorage()) rationales += suggestion.rationale + ";";
-              return rationales;
-          }}},
-        {"qual/ai-settings.json",
-         {[](OrraStudioState& state, int n) {
-              OrraQualAIProjectSettings settings = state.qualAIProjectSettingsStorage();
-              settings.assistEnabled = n % 2 == 1;
-              state.setQualAIProjectSettingsStorage(settings);
-              state.persistQualAIDataIfNeeded();
-          },
-          [](const OrraStudioState& state) {
-              return std::string(state.qualAIProjectSettingsStorage().assistEnabled ? "on" : "off");
-          },
-          1}}, // the suggestions' file is written first
-        {"integration/workspace.json",
-         {[](OrraStudioState& state, int n) {
-              OrraIntegrationWorkspace workspace = state.integrationWorkspaceStorage();
-              workspace.integrationNarrative = "Narrative " + std::to_string(n);
-              state.setIntegrationWorkspaceStorage(std::move(workspace));
-              state.persistIntegrationWorkspaceIfNeeded();
-          },
-          [](const OrraStudioState& state) { return state.integrationWorkspaceStorage().integrationNarrative; }}},
-        {"report/workspace.json",
-         {[](OrraStudioState& state, int n) {
-              OrraReportWorkspace workspace = state.reportWorkspaceStorage();
-              workspace.authorLine = "Author " + std::to_string(n);
-              state.setReportWorkspaceStorage(std::move(workspace));
-              state.persistReportWorkspaceIfNeeded();
-          },
-          [](const OrraStudioState& state) { return state.reportWorkspaceStorage().authorLine; }}},
-        {"manifest.json",
-         {[](OrraStudioState& state, int n) {
-              state.setStudyDesign(n % 2 ? OrraStudyDesign::convergent : OrraStudyDesign::explanatory);
-          },
-          [](const OrraStudioState& state) {
-              return std::to_string(static_cast<int>(state.selectedStudyDesign()));
-          },
-          0, false}},
-    };
-}
 
 // How the older write replies, against the newer write's stop.
 enum class Order { landsBeforeTheStop, landsAfterTheStop, failsAfterTheStop };
@@ -225,13 +107,6 @@ protected:
     }
     fs::path other;
 
-    // What a window holds of every file.
-    static std::map<std::string, std::string> heldByFile(const OrraStudioState& state,
-                                                         const std::map<std::string, FileEdit>& edits) {
-        std::map<std::string, std::string> held;
-        for (const auto& [file, edit] : edits) held[file] = edit.held(state);
-        return held;
-    }
 };
 
 } // namespace
@@ -240,7 +115,7 @@ TEST_F(OlderWriteLandingLateTest, ANewerEditStoppedOrFailedStaysKnownWhateverOrd
     const std::map<std::string, FileEdit> edits = editsByFile();
     const FileEdit& datasetEdit = edits.at("data/dataset.json");
     int row = 0;
-    for (const auto& [file, growsWithData] : OrraStudioState::projectWriteFiles()) {
+    for (const auto& [file, growsWithData, saveStep] : OrraStudioState::projectWriteFiles()) {
         const auto found = edits.find(file.generic_string());
         ASSERT_NE(found, edits.end()) << file << ": a file the project writes has no edit in this table";
         const FileEdit& fileEdit = found->second;
@@ -257,31 +132,35 @@ TEST_F(OlderWriteLandingLateTest, ANewerEditStoppedOrFailedStaysKnownWhateverOrd
 
                 int n = 0;
                 {
-                    // The older write, held at its rename.
-                    HeldRename held(fails, olderIsSave ? 0 : fileEdit.writesBefore);
-                    std::optional<ReleasedAtTheGroupStop> atTheStop;
-                    if (order != Order::landsBeforeTheStop) atTheStop.emplace(held);
+                    // The older write, held at its rename, or just after it (every file of a
+                    // Save in place: the dataset on disk, it writes all the others): let go
+                    // once the leave has said the newer write stopped, and ended before the
+                    // leave takes its replies in.
+                    const bool inPlace = order == Order::landsBeforeTheStop;
+                    const int saveRenames = static_cast<int>(OrraStudioState::projectWriteFiles().size()) - 1;
+                    HeldRename held(fails,
+                                    !olderIsSave ? fileEdit.writesBefore
+                                    : inPlace    ? saveRenames - 1
+                                                 : 0,
+                                    inPlace ? HeldRename::Where::afterTheRename : HeldRename::Where::atTheRename);
+                    ReleasedAtTheGroupStop atTheStop(held);
                     if (olderIsSave) state->saveProject();
                     else fileEdit.edit(*state, ++n);
                     ASSERT_TRUE(waitUntil([&] { return held.entered(); }));
-                    // The newer edit, its write stopped by the leave: a long one itself, or
-                    // queued behind a dataset write that stops and takes it along.
-                    std::optional<HeldStoppableWork> holding;
-                    if (order == Order::landsBeforeTheStop) holding.emplace();
+                    // The newer edit, its write queued behind the held one and stopped by the
+                    // leave: a long one itself, or queued behind a dataset write that stops
+                    // and takes it along.
                     if (!growsWithData) datasetEdit.edit(*state, ++n);
                     fileEdit.edit(*state, ++n);
-                    if (order == Order::landsBeforeTheStop) {
-                        held.release();
-                        ASSERT_TRUE(waitUntil([&] { return holding->entered(); }));
-                    }
                     const auto heldAtTheLeave = heldByFile(*state, edits);
                     // Leaving, taken back at its question.
                     alerts->choiceAnswers = {ChoiceAnswer::cancel};
                     EXPECT_FALSE(state->openProjectReportingFailure(other));
-                    if (holding) holding->release();
                     ASSERT_EQ(state->projectURL(), package) << "the project was left without a word";
                     ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "the stopped edit was not asked about";
                     EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Survey are not saved yet.");
+                    EXPECT_NE(alerts->choiceRequests[0].detail.find(fileEdit.named), std::string::npos)
+                        << alerts->choiceRequests[0].detail;
                     EXPECT_EQ(heldByFile(*state, edits), heldAtTheLeave);
                 }
                 state->flushAreaWrites();

@@ -6,6 +6,7 @@
 // dataset where it is: the file stays as last written, and so do the files of
 // the edits queued behind it, which may name its rows.
 
+#include "HeldRename.hpp"
 #include "HeldStoppableWork.hpp"
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
@@ -507,6 +508,41 @@ TEST_F(SaveInBackgroundTest, SaveACopyReturnsBeforeTheCopyIsWrittenAndHoldsThePr
     EXPECT_EQ(opened->dataset(), state->dataset());
     ASSERT_EQ(opened->qualWorkspaceStorage().codes.size(), 1u);
     EXPECT_EQ(opened->qualWorkspaceStorage().codes[0].name, "Before");
+}
+
+// Save a Copy takes the codings as they are at its click, on the writer's
+// thread from the writer's own copy, whatever waits ahead of it there: a
+// coding's write held at its rename, with the click and more codings made
+// behind it. The copy holds the click's codings, the project every one.
+TEST_F(SaveInBackgroundTest, SaveACopyTakesTheCodingsOfItsClickBehindTheWritesAheadOfIt) {
+    auto state = openedWithSurvey(12);
+    state->addCode("Coded", "");
+    const auto code = state->qualWorkspaceStorage().codes.front().id;
+    state->toggleCode(code, {1, "comment"});
+    state->flushAreaWrites();
+    const fs::path copy = root / "Copy.vorra";
+    const auto codedRows = [](const OrraQualWorkspace& workspace) {
+        std::set<std::int64_t> rows;
+        for (const auto& application : workspace.applications) rows.insert(application.response.rowIndex);
+        return rows;
+    };
+    {
+        HeldRename ahead(false, 0);
+        state->toggleCode(code, {2, "comment"});
+        ASSERT_TRUE(waitUntil([&] { return ahead.entered(); }));
+        dialogs->saveAnswers.push_back(copy);
+        ASSERT_TRUE(state->saveProjectCopy());
+        state->toggleCode(code, {3, "comment"});
+        state->toggleCode(code, {1, "comment"}); // uncoded again
+        ahead.release();
+        state->flushAreaWrites();
+    }
+    EXPECT_EQ(state->statusMessage(), "Saved a copy as Copy.vorra.");
+    const auto written = OrraQualWorkspaceStore::load(package);
+    const auto copied = OrraQualWorkspaceStore::load(copy);
+    ASSERT_TRUE(written && copied);
+    EXPECT_EQ(codedRows(*written), (std::set<std::int64_t>{2, 3}));
+    EXPECT_EQ(codedRows(*copied), (std::set<std::int64_t>{1, 2})) << "the copy is not the project at its click";
 }
 
 // Leaving a project while its copy is written (held at the copy's first

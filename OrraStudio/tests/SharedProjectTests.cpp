@@ -965,7 +965,9 @@ TEST_F(SharedProjectTest, UnderNFSRulesWindowsRacingForAPackageHoldItOneAtATime)
 }
 
 // Every write a project open read-only refuses counts as not on disk, so
-// leaving the project asks about it; the field study's hand-off did not.
+// leaving the project asks about the change it carried; the field study's
+// hand-off did not. A Save of a project with no change refused asks nothing:
+// its files hold everything the window does, and nothing would be let go.
 TEST_F(SharedProjectTest, EveryWriteAReadOnlyProjectRefusesIsNotOnDisk) {
     package = makePackage("Study", "Study");
     auto holder = makeState();
@@ -979,11 +981,17 @@ TEST_F(SharedProjectTest, EveryWriteAReadOnlyProjectRefusesIsNotOnDisk) {
     struct Case {
         const char* name;
         std::function<void(OrraStudioState&)> write;
+        bool changed = true; // the window holds a change its files lack
     };
     const Case cases[] = {
         {"a code", [](OrraStudioState& state) { state.addCode("Read-only code", ""); }},
         {"the study design", [](OrraStudioState& state) { state.setStudyDesign(OrraStudyDesign::exploratory); }},
-        {"Save", [](OrraStudioState& state) { state.saveProject(); }},
+        {"Save", [](OrraStudioState& state) { state.saveProject(); }, false},
+        {"a code, then Save",
+         [](OrraStudioState& state) {
+             state.addCode("Read-only code", "");
+             state.saveProject();
+         }},
         {"a field study handed to analysis",
          [&](OrraStudioState& state) {
              state.setFieldWorkspaceStorage(study);
@@ -1006,10 +1014,14 @@ TEST_F(SharedProjectTest, EveryWriteAReadOnlyProjectRefusesIsNotOnDisk) {
         EXPECT_TRUE(state->hasChangesNotOnDisk());
         alerts->choiceRequests.clear();
         alerts->choiceAnswers = {ChoiceAnswer::cancel};
-        EXPECT_FALSE(state->confirmLeavingProject());
+        EXPECT_EQ(state->confirmLeavingProject(), !c.changed);
+        EXPECT_EQ(packageFiles(), before);
+        if (!c.changed) {
+            EXPECT_TRUE(alerts->choiceRequests.empty()) << alerts->choiceRequests.front().detail;
+            continue;
+        }
         ASSERT_EQ(alerts->choiceRequests.size(), 1u);
         EXPECT_EQ(alerts->choiceRequests[0].message, "Some changes to Study could not be saved.");
-        EXPECT_EQ(packageFiles(), before);
     }
 }
 

@@ -1,0 +1,344 @@
+// Every end of a project counts every write under way, from the moment it was
+// asked for: it lets the write land, waits for it off the window's thread, or
+// asks in words that name every file whose change the answer lets go; and
+// what it says is what a fresh window then finds on disk.
+//
+// The table runs every road that ends a project (kProjectEnds, one test each)
+// × every write under way the writer is given (generated from the project's
+// files, projectWriteFiles): each file's own write held at its rename,
+// landing or failing once let go (the dataset's, a long one, held at a stop
+// check instead); a Save held at each of its steps' renames, landing or
+// failing, and at its dataset step's stop check; and a Save asked for again
+// after a leave that did not happen (answered Cancel; Discard and the project
+// moved away; Discard and the Narrix panel cancelled). Every question about
+// the project is answered so that it lets go what it names (Discard, Quit
+// Without Them). The road must not wait for the held write (only a quit waits
+// for a write past its last stop check, as its purpose is). Once the writes
+// have ended and the window has quit, a fresh window opens the project: the
+// files whose state differs from what the window held before the road are
+// exactly those the questions named.
+
+#include "HeldRename.hpp"
+#include "HeldStoppableWork.hpp"
+#include "ProjectFileEdits.hpp"
+#include "StateTestSupport.hpp"
+
+#include "project-model/package/OrraProjectArchive.hpp"
+
+#include "VantrelCore/support/Files.hpp"
+#include "testing/TestData.hpp"
+#include "testing/Waiting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace every_end_counts_every_write_tests {
+namespace fs = std::filesystem;
+using namespace orra;
+using namespace orra::testing;
+
+namespace {
+
+std::string nameOf(ProjectEnd end) {
+    switch (end) {
+    case ProjectEnd::openAnother: return "openAnother";
+    case ProjectEnd::reopen: return "reopen";
+    case ProjectEnd::newProject: return "newProject";
+    case ProjectEnd::narrixImport: return "narrixImport";
+    case ProjectEnd::quit: return "quit";
+    }
+    return "?";
+}
+
+// Every question answered so that it lets go what it names, each kept with the project it is about.
+class LettingGo : public Alerts {
+public:
+    struct Asked {
+        WindowQuestion question;
+        std::string message;
+        std::string detail;
+    };
+    std::vector<Asked> asked;
+    // The answer to the leave's question, the first time it comes (then Discard).
+    std::optional<ChoiceAnswer> firstLeave;
+
+    ChoiceAnswer choose(const ChoiceRequest& request) override {
+        asked.push_back({request.question, request.message, request.detail});
+        if (request.question != WindowQuestion::leaveProject) return ChoiceAnswer::cancel;
+        return firstLeave ? *std::exchange(firstLeave, std::nullopt) : ChoiceAnswer::second;
+    }
+    bool confirm(const ConfirmationRequest& request) override {
+        asked.push_back({request.question, request.message, request.detail});
+        return request.question == WindowQuestion::changesLostAfterClosing;
+    }
+};
+
+// How a write under way is held while the road runs.
+using Hold = std::variant<std::monostate, std::unique_ptr<HeldRename>, std::unique_ptr<HeldStoppableWork>>;
+
+void release(Hold& hold) {
+    if (auto* rename = std::get_if<std::unique_ptr<HeldRename>>(&hold)) (*rename)->release();
+    if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold)) (*check)->release();
+}
+bool atACheck(const Hold& hold) { return std::holds_alternative<std::unique_ptr<HeldStoppableWork>>(hold); }
+
+class EveryEndTest : public SurveyPlaceTest, public ::testing::WithParamInterface<ProjectEnd> {
+public: // the rows' steps reach them through the fixture
+    using StateTest::dialogs;
+    void SetUp() override { StateTest::SetUp(); }
+
+    fs::path survey() {
+        const fs::path csv = root / "survey.csv";
+        if (fs::exists(csv)) return csv;
+        std::ofstream out(csv, std::ios::binary);
+        out << "id,age,comment\n";
+        for (int r = 0; r < 12; ++r) out << r << ',' << 20 + r * 3 << ",Answer " << r << "\n";
+        return csv;
+    }
+
+    // A window on the row's Survey: the survey imported, an answer coded and
+    // every file edited once, all of it on disk; Other.vorra beside it.
+    std::unique_ptr<OrraStudioState> surveyOnDisk(const std::string& row) {
+        freshPlace(row);
+        OrraProjectArchive::createEmpty(place / "Other.vorra", "Other", fixedNow());
+        letting = std::make_shared<LettingGo>();
+        dialogs = std::make_shared<ScriptedFileDialogs>();
+        auto state = std::make_unique<OrraStudioState>(OrraStudioState::Services{
+            .settings = std::make_shared<InMemorySettingsStore>(), .dialogs = dialogs, .now = fixedNow,
+            .alerts = letting});
+        state->openProject(package);
+        state->importData(survey());
+        if (!waitForImport(*state)) return nullptr;
+        codeAnswer(*state, "Edit", 0);
+        for (const auto& [file, edit] : edits) edit.edit(*state, 1);
+        state->flushAreaWrites();
+        if (state->hasChangesNotOnDisk() || !letting->asked.empty()) return nullptr;
+        return state;
+    }
+
+    // Every file edited again, each write failing: the changes a Save then carries alone.
+    void everyFileEditedWithItsWriteFailing(OrraStudioState& state) {
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+        for (const auto& [file, edit] : edits) edit.edit(state, 2);
+        state.flushAreaWrites();
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    }
+
+    // Takes the road (a quit keeps whether the window may go).
+    void take(ProjectEnd end, OrraStudioState& state) {
+        switch (end) {
+        case ProjectEnd::openAnother: state.openProjectReportingFailure(place / "Other.vorra"); return;
+        case ProjectEnd::reopen: state.openProjectReportingFailure(package); return;
+        case ProjectEnd::newProject:
+            dialogs->saveAnswers.push_back(place / "New.vorra");
+            state.newProject();
+            return;
+        case ProjectEnd::narrixImport:
+            dialogs->openAnswers.push_back(modelTestData() / "handoff" / "Study.vqual-handoff");
+            dialogs->saveAnswers.push_back(place / "Coded.vorra");
+            state.importNarrixHandoff();
+            return;
+        case ProjectEnd::quit: quit = state.confirmQuitting(); return;
+        }
+    }
+
+    // The files each question about Survey named as staying as last saved.
+    std::set<std::string> namedFiles() const {
+        std::set<std::string> named;
+        for (const auto& asked : letting->asked) {
+            if (asked.question != WindowQuestion::leaveProject &&
+                asked.question != WindowQuestion::changesLostAfterClosing)
+                continue;
+            if (asked.message.find("Survey") == std::string::npos) continue;
+            for (const auto& [file, edit] : edits)
+                if (asked.detail.find(edit.named) != std::string::npos) named.insert(file);
+        }
+        return named;
+    }
+
+    const std::map<std::string, FileEdit> edits = editsByFile();
+    std::shared_ptr<LettingGo> letting;
+    std::optional<bool> quit;
+};
+
+// A write under way, started on a window whose every change is on disk: its name and how it starts.
+struct UnderWay {
+    std::string name;
+    std::function<Hold(EveryEndTest&, OrraStudioState&)> start;
+};
+
+} // namespace
+
+TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
+    const ProjectEnd end = GetParam();
+    const auto& files = OrraStudioState::projectWriteFiles();
+    std::vector<UnderWay> underWay;
+
+    // Each file's own write: held at its rename, landing or failing; a long one at a stop check.
+    for (const auto& file : files) {
+        const std::string name = file.file.generic_string();
+        if (file.growsWithData) {
+            underWay.push_back({name + "'s write, at a stop check", [name](EveryEndTest& test, OrraStudioState& state) {
+                                    Hold hold = std::make_unique<HeldStoppableWork>();
+                                    test.edits.at(name).edit(state, 2);
+                                    return hold;
+                                }});
+            continue;
+        }
+        // A write made at once on the window's thread while nothing waits is no write under way.
+        if (!editsByFile().at(name).queued) continue;
+        for (const bool fails : {false, true})
+            underWay.push_back({name + "'s write, " + (fails ? "failing" : "landing"),
+                                [name, fails](EveryEndTest& test, OrraStudioState& state) {
+                                    const FileEdit& edit = test.edits.at(name);
+                                    Hold hold = std::make_unique<HeldRename>(fails, edit.writesBefore);
+                                    edit.edit(state, 2);
+                                    return hold;
+                                }});
+    }
+    // A Save carrying a change of every file (each own write failed), held at
+    // each of its steps' renames, landing or failing, and in its dataset
+    // step at a stop check.
+    for (const auto& file : files)
+        for (const bool fails : {false, true})
+            underWay.push_back({"a Save at its " + file.file.generic_string() + " step, " +
+                                    (fails ? "failing" : "landing"),
+                                [step = file.saveStep, fails](EveryEndTest& test, OrraStudioState& state) {
+                                    test.everyFileEditedWithItsWriteFailing(state);
+                                    Hold hold = std::make_unique<HeldRename>(fails, step);
+                                    state.saveProject();
+                                    return hold;
+                                }});
+    underWay.push_back({"a Save in its dataset step, at a stop check", [](EveryEndTest& test, OrraStudioState& state) {
+                            test.everyFileEditedWithItsWriteFailing(state);
+                            Hold hold = std::make_unique<HeldStoppableWork>();
+                            state.saveProject();
+                            return hold;
+                        }});
+    // A Save asked for again after a leave that did not happen: the dataset's
+    // write held at a stop check, a coding and a Save queued behind it, the
+    // leave stopping them all, then not leaving. The Save asked for again
+    // carries the dataset and the coding; it is held in its dataset step.
+    struct NoLeave {
+        const char* name;
+        ChoiceAnswer answer;
+        std::function<void(EveryEndTest&, OrraStudioState&)> road;
+    };
+    for (const NoLeave& first :
+         {NoLeave{"answered Cancel", ChoiceAnswer::cancel,
+                  [](EveryEndTest& test, OrraStudioState& state) {
+                      state.openProjectReportingFailure(test.place / "Other.vorra");
+                  }},
+          NoLeave{"Discard, the project moved away", ChoiceAnswer::second,
+                  [](EveryEndTest& test, OrraStudioState& state) {
+                      state.openProjectReportingFailure(test.place / "Moved.vorra");
+                  }},
+          NoLeave{"Discard, the Narrix panel cancelled", ChoiceAnswer::second,
+                  [](EveryEndTest& test, OrraStudioState& state) {
+                      test.dialogs->openAnswers.push_back(std::nullopt);
+                      state.importNarrixHandoff();
+                  }}})
+        underWay.push_back({std::string("a Save asked for again after a leave that did not happen (") + first.name +
+                                ")",
+                            [first](EveryEndTest& test, OrraStudioState& state) {
+                                Hold hold = std::make_unique<HeldStoppableWork>();
+                                test.edits.at("data/dataset.json").edit(state, 2);
+                                codeAnswer(state, "Edit", 3);
+                                state.saveProject();
+                                test.letting->firstLeave = first.answer;
+                                first.road(test, state);
+                                EXPECT_TRUE(waitForImport(state));
+                                EXPECT_EQ(state.projectURL(), test.package);
+                                const std::set<std::string> named = test.namedFiles();
+                                EXPECT_TRUE(named.contains("data/dataset.json") &&
+                                            named.contains("qual/workspace.json"))
+                                    << "the first leave's question";
+                                test.letting->asked.clear();
+                                return hold;
+                            }});
+
+    int row = 0;
+    for (const UnderWay& way : underWay) {
+        SCOPED_TRACE(nameOf(end) + " / " + way.name);
+        auto state = surveyOnDisk("row " + std::to_string(row++));
+        ASSERT_TRUE(state);
+        quit.reset();
+        Hold hold = way.start(*this, *state);
+        if (auto* rename = std::get_if<std::unique_ptr<HeldRename>>(&hold))
+            ASSERT_TRUE(waitUntil([&] { return (*rename)->entered(); }));
+        if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold))
+            ASSERT_TRUE(waitUntil([&] { return (*check)->entered(); }));
+        const auto held = heldByFile(*state, edits);
+
+        // A quit waits for a write past its last stop check, on purpose: it is let go first.
+        if (end == ProjectEnd::quit && !atACheck(hold)) release(hold);
+        {
+            ReleasedIfStillHeld watchdog([&] { release(hold); });
+            take(end, *state);
+            EXPECT_FALSE(watchdog.released()) << "the road waited for the write under way";
+            watchdog.stop();
+        }
+        release(hold);
+        if (!quit) {
+            ASSERT_TRUE(waitForImport(*state));
+            state->flushAreaWrites();
+            // What the window still holds goes: the quit asks about what it lets go.
+            quit = state->confirmQuitting();
+        }
+        EXPECT_TRUE(*quit) << "every question was answered letting go";
+        state.reset();
+        hold = std::monostate{};
+
+        auto fresh = makeState();
+        fresh->openProject(package);
+        EXPECT_EQ(fresh->projectURL(), package) << fresh->statusMessage().value_or("");
+        std::set<std::string> differ;
+        for (const auto& [file, found] : heldByFile(*fresh, edits))
+            if (found != held.at(file)) differ.insert(file);
+        std::string asked;
+        for (const auto& question : letting->asked) asked += "\n  " + question.message + " " + question.detail;
+        EXPECT_EQ(differ, namedFiles()) << "what the questions named is not what the disk lacks; asked:" << asked;
+    }
+}
+
+// The leave's question names what stays as last saved in one sentence, its
+// verb agreeing with what it names: one file, one named as many, several.
+TEST_F(EveryEndTest, TheQuestionSaysWhatStaysAsLastSavedInOneSentence) {
+    struct Row {
+        std::vector<std::string> failing;
+        const char* says;
+    };
+    int row = 0;
+    for (const Row& r : {Row{{"qual/workspace.json"}, "the qualitative workspace stays as last saved."},
+                         Row{{"report/workspace.json"}, "the report settings stay as last saved."},
+                         Row{{"qual/workspace.json", "report/workspace.json"},
+                             "the qualitative workspace and the report settings stay as last saved."}}) {
+        SCOPED_TRACE(r.says);
+        auto state = surveyOnDisk("sentence " + std::to_string(row++));
+        ASSERT_TRUE(state);
+        vantrel::Files::setWriteFailureInjectionForTesting([](std::string_view step) { return step == "rename"; });
+        for (const std::string& file : r.failing) edits.at(file).edit(*state, 2);
+        state->flushAreaWrites();
+        vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+        letting->firstLeave = ChoiceAnswer::cancel;
+        EXPECT_FALSE(state->confirmLeavingProject());
+        ASSERT_EQ(letting->asked.size(), 1u);
+        EXPECT_EQ(letting->asked[0].message, "Some changes to Survey could not be saved.");
+        EXPECT_EQ(letting->asked[0].detail, std::string("They are not in the project's files: ") + r.says +
+                                                " Save a copy of the project to keep them, or discard them.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EveryEndTest, ::testing::ValuesIn(kProjectEnds),
+                         [](const ::testing::TestParamInfo<ProjectEnd>& info) { return nameOf(info.param); });
+
+} // namespace every_end_counts_every_write_tests
