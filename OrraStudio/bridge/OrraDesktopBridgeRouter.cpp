@@ -121,6 +121,12 @@ std::vector<std::string_view> OrraDesktopBridgeRouter::commandNames() {
     return names;
 }
 
+bool OrraDesktopBridgeRouter::writesUserFile(std::string_view command) {
+    for (const Command& entry : commandTable())
+        if (entry.name == command) return entry.writesUserFile;
+    return false;
+}
+
 void OrraDesktopBridgeRouter::handle(const std::string& command, json args, const BridgeReply& reply) {
     Handler handler = nullptr;
     AsyncHandler asyncHandler = nullptr;

@@ -55,6 +55,9 @@ public:
 
     // Every command name the page may send, in table order.
     static std::vector<std::string_view> commandNames();
+    // Whether the command saves a file the user keeps (the quit counts it
+    // from the page's first message of it until its answer).
+    static bool writesUserFile(std::string_view command);
 
     // Returns once the helpers' work started so far ("engine_call",
     // "apple_call", "media_transcribe", the AI commands) has ended, answered
