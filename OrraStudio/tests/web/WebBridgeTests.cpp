@@ -414,6 +414,33 @@ TEST_F(WebBridge, LargeRequestsTravelByThePagesServer) {
     EXPECT_EQ(leftRequests(), 0);
 }
 
+// A request whose text is still on its way to the page's server when its
+// document goes (pagehide: the upload would not outlive it) is sent over the
+// channel instead, and so is every request posted from then on: both run
+// while the server still holds the upload, in the order posted.
+TEST_F(WebBridge, AnUploadUnderWayAsItsDocumentGoesTakesTheChannel) {
+    OrraV4WebHostView& page = open();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "export.txt";
+    const std::string large(3 * BridgeProtocol::uploadedRequestCharacters, 'x');
+    {
+        HeldServer server(*coordinator->phpRuntime());
+        run(page, QStringLiteral("window.__done = []; window.__TAURI__.core.invoke('export_text_file', { path: %1, "
+                                 "contents: 'x'.repeat(%2) }).then(function () { window.__done.push('large'); });")
+                      .arg(QString::fromStdString(json(file.string()).dump()))
+                      .arg(large.size()));
+        ASSERT_TRUE(waitUntil([&] { return page.pendingRequests().total == 1; }));
+        run(page, QStringLiteral("window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));"
+                                 "window.__TAURI__.core.invoke('export_text_file', { path: %1 + '.after', contents: "
+                                 "'y'.repeat(%2) }).then(function () { window.__done.push('after'); });")
+                      .arg(QString::fromStdString(json(file.string()).dump()))
+                      .arg(large.size()));
+        EXPECT_EQ(waitForValue(page, QStringLiteral("window.__done.length === 2 ? window.__done : null")),
+                  json::array({"large", "after"}));
+        EXPECT_TRUE(vantrel::Files::readAll(file) == large);
+        EXPECT_EQ(std::filesystem::file_size(file.string() + ".after"), large.size());
+    }
+}
+
 TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
     OrraV4WebHostView& page = open();
     const QString folderPath = folder.path();
