@@ -369,3 +369,26 @@ TEST_F(WebQuit, ARendererThatEndsAgainBeforeItLoadsGivesTheFailureScreen) {
 }
 
 } // namespace web_quit_tests
+
+namespace web_quit_tests {
+
+// The page with unsaved work goes with the failure screen (its server died):
+// the screen says the work is lost, and the quit offers no Save that could
+// not happen.
+TEST_F(WebQuit, AfterTheServerDiesTheQuitOffersNoSaveThatCannotHappen) {
+    auto app = launchWeb();
+    app->window().show();
+    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+    OrraV4WebHostView& page = *app->window().webShellView()->webHostView();
+    ASSERT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
+    EXPECT_TRUE(invoke(page, "set_dirty", {{"dirty", true}})["ok"]);
+    ::kill(static_cast<pid_t>(shell.phpRuntime()->processId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));
+    EXPECT_EQ(shell.startupError()->toStdString(), "The local workspace server stopped unexpectedly. PHP was ended by "
+                                                   "signal 9. The page's changes that were not saved are lost.");
+    EXPECT_TRUE(app->requestQuit() || waitUntil([&] { return quits == 1; }));
+    EXPECT_TRUE(alerts->choiceRequests.empty());
+}
+
+} // namespace web_quit_tests
