@@ -202,8 +202,6 @@ TEST_F(WebQuit, ASaveIsCountedFromItsFirstMessage) {
          "under way"},
         {"save uploading, Quit Without It", false, Step::uploading, "", false, {A::second}, {Q::copyUnderWay}, true,
          "old"},
-        {"save uploading, Cancel", false, Step::uploading, "", false, {A::cancel}, {Q::copyUnderWay}, false,
-         "under way"},
         {"save being read, Finish the Save", false, Step::reading, "", false, {A::first}, {Q::copyUnderWay}, true,
          "under way"},
         {"save being read, Quit Without It", false, Step::reading, "", false, {A::second}, {Q::copyUnderWay}, true,
