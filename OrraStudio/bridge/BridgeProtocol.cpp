@@ -232,11 +232,13 @@ public:
     std::optional<std::string> id, command, token;
 
     // False unless the text is an object whose members could be walked.
-    bool read() {
+    // With `leading`, only the members at its start whose values are strings
+    // are read, until the id and the command are both known: true then.
+    bool read(bool leading = false) {
         skipSpace();
         if (!take('{')) return false;
         skipSpace();
-        if (take('}')) return true;
+        if (take('}')) return !leading;
         for (;;) {
             skipSpace();
             const std::optional<std::string_view> key = stringToken();
@@ -255,34 +257,12 @@ public:
                 if (!value) return false;
                 // Ours are short.
                 if (slot && (value->size() > 4096 || !(*slot = decoded(*value)))) return false;
-            } else if (!skipValue()) {
+            } else if (leading || !skipValue()) {
                 return false;
             }
+            if (leading && id && command) return true;
             skipSpace();
-            if (take('}')) return true;
-            if (!take(',')) return false;
-        }
-    }
-
-    // Reads the members at the start while their values are strings, until
-    // the id and the command are both known: true then.
-    bool readLeading() {
-        skipSpace();
-        if (!take('{')) return false;
-        for (;;) {
-            skipSpace();
-            const std::optional<std::string_view> key = stringToken();
-            if (!key) return false;
-            skipSpace();
-            if (!take(':')) return false;
-            skipSpace();
-            const std::optional<std::string_view> value = stringToken();
-            if (!value || key->size() > 64 || value->size() > 4096) return false;
-            const std::string name = decoded(*key).value_or("");
-            if (name == "id") id = decoded(*value);
-            else if (name == "command") command = decoded(*value);
-            if (id && command) return true;
-            skipSpace();
+            if (take('}')) return !leading;
             if (!take(',')) return false;
         }
     }
@@ -397,7 +377,7 @@ std::string withLoneSurrogatesReplaced(std::string_view text) {
 
 std::optional<Heading> heading(std::string_view start) {
     RequestHeading read(start);
-    if (!read.readLeading()) return std::nullopt;
+    if (!read.read(true)) return std::nullopt;
     return Heading{std::move(*read.id), std::move(*read.command)};
 }
 

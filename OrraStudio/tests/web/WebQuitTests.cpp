@@ -91,10 +91,7 @@ protected:
         vantrel::Files::writeAtomically(saved, json{{"work", "old"}}.dump());
 
         auto app = launchWeb();
-        app->window().show();
-        ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-        OrraV4WebHostView& page = *app->window().webShellView()->webHostView();
-        ASSERT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
+        OrraV4WebHostView& page = shownPage(*app);
         OrraV6ShellCoordinator& shell = *app->shellCoordinator();
         OrraDesktopBridgeRouter& bridge = shell.bridge();
         run(page, QStringLiteral("window.work = 'new'; window.savePath = %1; window.pad = %2;")
@@ -237,10 +234,7 @@ TEST_F(WebQuit, WhatThePageSavesAsItGoesLandsBeforeTheEnd) {
 // that saves nothing is not.
 TEST_F(WebQuit, EverySavingCommandIsCountedWhileItsTextIsOnItsWay) {
     auto app = launchWeb();
-    app->window().show();
-    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
-    OrraV4WebHostView& page = *app->window().webShellView()->webHostView();
-    ASSERT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
+    OrraV4WebHostView& page = shownPage(*app);
     OrraV6ShellCoordinator& shell = *app->shellCoordinator();
     std::vector<std::string_view> commands;
     for (const std::string_view command : OrraDesktopBridgeRouter::commandNames())
@@ -272,9 +266,6 @@ TEST_F(WebQuit, EverySavingCommandIsCountedWhileItsTextIsOnItsWay) {
     }
 }
 
-} // namespace web_quit_tests
-
-namespace web_quit_tests {
 
 // The page's renderer killed (as when memory runs short): the window says so
 // over the page, which is loaded again at the step it showed; the unsaved
@@ -284,11 +275,8 @@ TEST_F(WebQuit, ARendererKilledIsSaidAndThePageLoadedAgain) {
     const std::filesystem::path saved = root() / "project.json";
     vantrel::Files::writeAtomically(saved, json{{"work", "old"}}.dump());
     auto app = launchWeb();
-    app->window().show();
-    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    OrraV4WebHostView& page = shownPage(*app);
     OrraV6ShellCoordinator& shell = *app->shellCoordinator();
-    OrraV4WebHostView& page = *app->window().webShellView()->webHostView();
-    ASSERT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
     shell.navigateToStage(QStringLiteral("l_book"));
     ASSERT_EQ(waitForValue(page, QStringLiteral("window.headAnswer && document.getElementById('step').textContent === 'l_book' ? 'l_book' : null")),
               "l_book");
@@ -337,11 +325,8 @@ TEST_F(WebQuit, ARendererKilledIsSaidAndThePageLoadedAgain) {
 // third time: the failure screen says why, and Try Again brings it back.
 TEST_F(WebQuit, ARendererThatEndsAgainBeforeItLoadsGivesTheFailureScreen) {
     auto app = launchWeb();
-    app->window().show();
-    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    OrraV4WebHostView& page = shownPage(*app);
     OrraV6ShellCoordinator& shell = *app->shellCoordinator();
-    OrraV4WebHostView& page = *app->window().webShellView()->webHostView();
-    ASSERT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
     EXPECT_TRUE(invoke(page, "set_dirty", {{"dirty", true}})["ok"]);
     {
         HeldServer server(*shell.phpRuntime()); // the new load cannot finish
@@ -366,20 +351,14 @@ TEST_F(WebQuit, ARendererThatEndsAgainBeforeItLoadsGivesTheFailureScreen) {
     EXPECT_FALSE(shell.bridge().isDirty);
 }
 
-} // namespace web_quit_tests
-
-namespace web_quit_tests {
 
 // The page with unsaved work goes with the failure screen (its server died):
 // the screen says the work is lost, and the quit offers no Save that could
 // not happen.
 TEST_F(WebQuit, AfterTheServerDiesTheQuitOffersNoSaveThatCannotHappen) {
     auto app = launchWeb();
-    app->window().show();
-    ASSERT_TRUE(waitUntil([&] { return pageShows(*app); }));
+    OrraV4WebHostView& page = shownPage(*app);
     OrraV6ShellCoordinator& shell = *app->shellCoordinator();
-    OrraV4WebHostView& page = *app->window().webShellView()->webHostView();
-    ASSERT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
     EXPECT_TRUE(invoke(page, "set_dirty", {{"dirty", true}})["ok"]);
     ::kill(static_cast<pid_t>(shell.phpRuntime()->processId()), SIGKILL);
     ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));

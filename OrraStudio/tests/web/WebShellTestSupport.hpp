@@ -109,6 +109,14 @@ protected:
         auto* view = app.window().webShellView();
         return view && view->webHostView() && view->webHostView()->url().isValid();
     }
+    // Shows the window and returns its page once the page's bridge has answered.
+    static OrraV4WebHostView& shownPage(OrraStudioApp& app) {
+        app.window().show();
+        EXPECT_TRUE(waitUntil([&] { return pageShows(app); }));
+        OrraV4WebHostView& page = *app.window().webShellView()->webHostView();
+        EXPECT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
+        return page;
+    }
 };
 
 // Holds the page's server, every worker of it stopped, until released: a
