@@ -222,9 +222,10 @@ std::string emitScript(std::string_view event, const std::string& payload) {
 namespace {
 
 // Reads a message's top-level "id", "command" and "token" strings, keeping
-// nothing else: enough to answer a request too large to be run. What lies
-// between them is skipped at the speed of a byte loop (a JSON parse of 64 MB
-// takes seconds), not checked: nothing of it is run.
+// nothing else: enough to answer a request too large to be run, or to know a
+// request from its first characters. What lies between them is skipped at the
+// speed of a byte loop (a JSON parse of 64 MB takes seconds), not checked:
+// nothing of it is run.
 class RequestHeading {
 public:
     explicit RequestHeading(std::string_view text) : text_(text) {}
