@@ -3,8 +3,9 @@
 // small invokes, and a 25 MB "read_text_file" beside the page's own fetch()
 // of that file, and that answer again while a slow page request runs; the
 // window thread's longest turn while the page only waits (the reference),
-// saves a project of 70,000 rows (52 MB of JSON), saves and opens one of
-// 20,000 rows (15 MB), reads an 11.6 MB survey, and asks pellix through
+// saves a project of 70,000 rows (52 MB of JSON), posts bursts of saves
+// whose requests are each just under 1 MB or just under 64 KB, saves and
+// opens one of 20,000 rows (15 MB), reads an 11.6 MB survey, and asks pellix through
 // "apple_call" for OCR of a 6-page scanned PDF and for the text of a
 // 200-page PDF (pellix from the build's resources folder). Prints the
 // figures; run offscreen
@@ -310,6 +311,37 @@ int main(int argc, char** argv) {
                     turns.longestMilliseconds(), turns.longestCPUMilliseconds());
     }
     run(view, QStringLiteral("window.__large = null;"));
+    // Bursts of saves posted at once, each request just under a size: 40 of
+    // just under 1,048,576 characters (the size at which requests used to
+    // leave the channel) and 400 of just under 65,536 (the size at which they
+    // leave it now).
+    const struct {
+        int count, characters;
+    } bursts[] = {{40, 1'040'000}, {400, 65'000}};
+    for (const auto& burst : bursts) {
+        const QString request = QStringLiteral("JSON.stringify({ id: '00000000-0000-0000-0000-000000000000', command: "
+                                               "'project_save', args: { path: %1, project: window.__burst }, token: '%2' }).length")
+                                    .arg(projectPath, QString(64, QLatin1Char('0')));
+        const int characters =
+            run(view, QStringLiteral("window.__burst = { title: 'Harbour crews', variables: [], rows: [] };"
+                                     "var k = 0; while (%1 < %2) window.__burst.rows.push(window.__project.rows[k++ % 20000]);"
+                                     "window.__burst.rows.pop(); %1")
+                          .arg(request)
+                          .arg(burst.characters))
+                .toInt();
+        for (int i = 0; i < 3; ++i) {
+            WindowTurns turns;
+            const double page = pageTiming(
+                view, QStringLiteral("var saves = []; for (var n = 0; n < %2; n++) saves.push(window.__TAURI__.core.invoke("
+                                     "'project_save', { path: %1, project: window.__burst })); await Promise.all(saves)")
+                          .arg(projectPath)
+                          .arg(burst.count));
+            std::printf("%d project_save at once (requests of %d characters): page %.1f ms, window thread's longest turn "
+                        "%.1f ms (its CPU %.1f ms)\n",
+                        burst.count, characters, page, turns.longestMilliseconds(), turns.longestCPUMilliseconds());
+        }
+    }
+    run(view, QStringLiteral("window.__burst = null;"));
     for (const auto& command : commands) {
         for (int i = 0; i < 3; ++i) {
             WindowTurns turns;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Holds the bridge's file worker with a job of its own until the test opens
-// the gate: the file commands queued behind it have then done nothing yet.
+// Holds the bridge's file worker (or the worker that reads the page's
+// requests) with a job of its own until the test opens the gate: the file
+// commands (or request readings) queued behind it have then done nothing yet.
 
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 
@@ -14,8 +15,9 @@ namespace orra::testing {
 
 class FileWorkerGate {
 public:
-    FileWorkerGate() {
-        BridgeFileWork::queue([state = state_]() -> std::function<void()> {
+    enum class Worker { files, requests };
+    explicit FileWorkerGate(Worker worker = Worker::files) {
+        (worker == Worker::files ? &BridgeFileWork::queue : &BridgeFileWork::queueRead)([state = state_]() -> std::function<void()> {
             std::unique_lock lock(state->mutex);
             state->changed.wait(lock, [&] { return state->open; });
             return {};

@@ -287,13 +287,13 @@ QMessageBox* OrraStudioApp::showUpdateCheck() {
 
 void OrraStudioApp::quit() { services_.platform.quit(); }
 
-bool OrraStudioApp::mayCloseWorkspace() {
-    if (coordinator_) return coordinator_->mayQuit(*services_.alerts, [this] { requestQuit(); });
+bool OrraStudioApp::mayCloseWorkspace(std::function<void()> again) {
+    if (coordinator_) return coordinator_->mayQuit(*services_.alerts, std::move(again));
     return !legacyState_ || legacyState_->confirmQuitting();
 }
 
 bool OrraStudioApp::requestQuit() {
-    if (!mayCloseWorkspace()) return false;
+    if (!mayCloseWorkspace([this] { requestQuit(); })) return false;
     quit();
     return true;
 }

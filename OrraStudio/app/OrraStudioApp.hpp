@@ -151,7 +151,9 @@ public:
     // (OrraV6ShellCoordinator::mayQuit); true when it quits.
     bool requestQuit();
     // Whether the window may close now: the same question, without quitting.
-    bool mayCloseWorkspace();
+    // Where the answer is to wait (a save to land, the page to close), `again`
+    // runs once the wait is over.
+    bool mayCloseWorkspace(std::function<void()> again);
 
 signals:
     void eulaAcceptedChanged();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -181,7 +182,9 @@ void OrraStudioWindow::showGatedContent() {
 
 void OrraStudioWindow::closeEvent(QCloseEvent* event) {
     // Changes that could not be written are not closed away unasked.
-    if (!app_.mayCloseWorkspace()) {
+    if (!app_.mayCloseWorkspace([window = QPointer<OrraStudioWindow>(this)] {
+            if (window) window->close();
+        })) {
         event->ignore();
         return;
     }

@@ -17,46 +17,66 @@ namespace orra::BridgeFileWork {
 
 namespace {
 
-// Hands the finished jobs' main-thread steps to the main thread, oldest first.
-void takeFinished();
-
-std::mutex madeMutex;
-std::unique_ptr<OrraAreaWriter> made;
-
-// Created at the first job, so that a worker that cannot start is that job's
-// failure (and the next job tries again).
-OrraAreaWriter& worker() {
-    std::lock_guard lock(madeMutex);
-    if (!made) {
-        made = std::make_unique<OrraAreaWriter>([] {
-            if (QCoreApplication* application = QCoreApplication::instance())
-                postToThreadOf(application, &takeFinished);
-        });
+// One worker: created at its first job, so that a worker that cannot start
+// is that job's failure (and the next job tries again). Its finished jobs'
+// main-thread steps are handed to the main thread, oldest first.
+class Worker {
+public:
+    OrraAreaWriter& writer() {
+        std::lock_guard lock(mutex_);
+        if (!made_) {
+            made_ = std::make_unique<OrraAreaWriter>([this] {
+                if (QCoreApplication* application = QCoreApplication::instance())
+                    postToThreadOf(application, [this] { takeFinished(); });
+            });
+        }
+        return *made_;
     }
-    return *made;
-}
+    // The worker if it has started.
+    OrraAreaWriter* started() {
+        std::lock_guard lock(mutex_);
+        return made_.get();
+    }
 
-void takeFinished() {
-    for (OrraAreaWriter::Outcome& finished : worker().takeOutcomes())
-        if (finished.reply) finished.reply();
+    void queue(Job job) {
+        // Every job its own key: the writer replaces a queued job of the same
+        // key, and no request may lose its answer.
+        // Every job may be stopped: a first check before it starts, so a
+        // queued job stopped at the program's end never runs.
+        writer().enqueueTask(
+            "bridge-job-" + std::to_string(next_++),
+            [job = std::move(job)]() mutable {
+                vantrel::Cancellation::checkpoint("bridge job");
+                return job();
+            },
+            OrraAreaWriter::Length::growsWithData);
+    }
+
+private:
+    void takeFinished() {
+        for (OrraAreaWriter::Outcome& finished : writer().takeOutcomes())
+            if (finished.reply) finished.reply();
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<OrraAreaWriter> made_;
+    std::atomic<unsigned long long> next_{0};
+};
+
+Worker& fileWorker() {
+    static Worker worker;
+    return worker;
+}
+Worker& readWorker() {
+    static Worker worker;
+    return worker;
 }
 
 } // namespace
 
-void queue(Job job) {
-    // Every job its own key: the writer replaces a queued job of the same
-    // key, and no request may lose its answer.
-    static std::atomic<unsigned long long> next{0};
-    // Every job may be stopped: a first check before it starts, so a queued
-    // job stopped at the program's end never runs.
-    worker().enqueueTask(
-        "bridge-job-" + std::to_string(next++),
-        [job = std::move(job)]() mutable {
-            vantrel::Cancellation::checkpoint("bridge job");
-            return job();
-        },
-        OrraAreaWriter::Length::growsWithData);
-}
+void queue(Job job) { fileWorker().queue(std::move(job)); }
+
+void queueRead(Job job) { readWorker().queue(std::move(job)); }
 
 namespace {
 
@@ -91,24 +111,17 @@ void writeAtomically(std::filesystem::path file, QByteArray bytes, WriteDone don
 }
 
 void waitForAll() {
-    OrraAreaWriter* started = nullptr;
-    {
-        std::lock_guard lock(madeMutex);
-        started = made.get();
-    }
-    if (started) started->waitUntilIdle();
+    for (Worker* worker : {&fileWorker(), &readWorker()})
+        if (OrraAreaWriter* started = worker->started()) started->waitUntilIdle();
 }
 
 void stopAll() {
-    OrraAreaWriter* started = nullptr;
-    {
-        std::lock_guard lock(madeMutex);
-        started = made.get();
-    }
-    if (!started) return;
-    started->stopLongWrites();
-    started->waitUntilIdle();
-    started->resumeLongWrites();
+    std::vector<OrraAreaWriter*> started;
+    for (Worker* worker : {&fileWorker(), &readWorker()})
+        if (OrraAreaWriter* writer = worker->started()) started.push_back(writer);
+    for (OrraAreaWriter* writer : started) writer->stopLongWrites();
+    for (OrraAreaWriter* writer : started) writer->waitUntilIdle();
+    for (OrraAreaWriter* writer : started) writer->resumeLongWrites();
 }
 
 } // namespace orra::BridgeFileWork

@@ -15,6 +15,11 @@
 // read or written, each member of a package, before a write's sync), where a
 // write leaves its file as it was and a read is dropped; the queued ones never
 // start; nobody is answered.
+//
+// The page's requests are read (parsed, and taken from the page's server
+// where the page left their text) on a second worker of the same kind
+// (queueRead), so that a request is never read behind a file being written,
+// nor a write kept waiting by a read.
 
 #include <QByteArray>
 
@@ -32,6 +37,8 @@ using Job = std::function<std::function<void()>()>;
 // Queues the job. Throws vantrel::WorkerStartError when the worker cannot
 // start; then nothing runs.
 void queue(Job job);
+// The same on the worker that reads the page's requests.
+void queueRead(Job job);
 
 // What a write's main-thread step is told: its failure's sentence, or none.
 using WriteDone = std::function<void(std::optional<std::string> failure)>;
@@ -42,12 +49,12 @@ using WriteDone = std::function<void(std::optional<std::string> failure)>;
 void writeAtomically(std::filesystem::path file, std::string bytes, WriteDone done);
 void writeAtomically(std::filesystem::path file, QByteArray bytes, WriteDone done);
 
-// Returns once every job queued so far has run on the worker.
+// Returns once every job queued so far has run on both workers.
 void waitForAll();
 
-// The program's end: stops the job running at its next check and the queued
-// ones before they start, and returns once the worker is idle; the jobs
-// queued after it run again.
+// The program's end: stops the job running on each worker at its next check
+// and the queued ones before they start, and returns once both are idle; the
+// jobs queued after it run again.
 void stopAll();
 
 } // namespace orra::BridgeFileWork

@@ -51,36 +51,54 @@ constexpr std::string_view kScriptBody = R"JS(
   function send(text) {
     if (host) host.postMessage(text); else queue.push(text);
   }
-  // A large request's text goes to the page's own server and the channel
-  // carries its handle; where the server does not take it, the channel
-  // carries the text after all. Requests leave in the order posted.
-  var leaving = Promise.resolve();
+  // A large request is announced at once over the channel, so the
+  // application counts it from its first byte, and its text goes to the
+  // page's own server; the channel then carries its handle. Where the server
+  // does not take the text, the channel carries the text after all; so it
+  // does for the uploads still under way when the document goes (pagehide: a
+  // fetch may not outlive its document), and for every request posted from
+  // then on. Each request's first message leaves in the order posted.
+  var uploads = {}, closing = false;
   function uploadName() {
     var bytes = new Uint8Array(16), name = '';
     crypto.getRandomValues(bytes);
     for (var i = 0; i < bytes.length; i++) name += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
     return name;
   }
-  function dispatch(request, text, reject) {
-    if (text.length < UPLOAD || !pageFetch) {
-      leaving = leaving.then(function () { send(text); });
-      return;
-    }
+  function heading(request, extra) {
+    var message = { id: request.id, command: request.command, token: TOKEN };
+    for (var key in extra) message[key] = extra[key];
+    return JSON.stringify(message);
+  }
+  function dispatch(request, text) {
+    if (text.length < UPLOAD || !pageFetch || closing) { send(text); return; }
     var name = uploadName();
+    var upload = uploads[request.id] = { text: text };
+    send(heading(request, { announce: name }));
     // A Blob, not the text: a text body's bytes pass through the browser side
     // on the window's thread (0.4 s for 52 MB), a Blob's do not.
-    var uploaded = pageFetch('/__orra_desktop_request/' + name, {
+    pageFetch('/__orra_desktop_request/' + name, {
       method: 'POST', body: new Blob([text]), credentials: 'same-origin', cache: 'no-store',
       headers: { 'Content-Type': 'text/plain;charset=UTF-8' }
-    }).then(function (r) { return r.status; }, function () { return 0; });
-    leaving = leaving.then(function () { return uploaded; }).then(function (status) {
-      if (status === 413) { reject(request.id, OVERSIZED); return; }
-      if (status >= 200 && status < 300) {
-        send(JSON.stringify({ id: request.id, command: request.command, token: TOKEN, upload: name }));
-      } else {
-        send(text);
-      }
+    }).then(function (r) { return r.status; }, function () { return 0; }).then(function (status) {
+      if (uploads[request.id] !== upload) return; // its text went over the channel as the document went
+      delete uploads[request.id];
+      if (status >= 200 && status < 300) send(heading(request, { upload: name }));
+      else if (status === 413) send(heading(request, { upload: name, oversized: true }));
+      else send(upload.text);
+      upload.text = null;
     });
+  }
+  if (isTop) {
+    // Listening before any of the page's own scripts: what they post as the
+    // document goes takes the channel.
+    window.addEventListener('pagehide', function () {
+      closing = true;
+      var going = uploads;
+      uploads = {};
+      for (var id in going) send(going[id].text);
+    });
+    window.addEventListener('pageshow', function (e) { if (e.persisted) closing = false; });
   }
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(connect, 5); return; }
@@ -116,7 +134,7 @@ constexpr std::string_view kScriptBody = R"JS(
         // Each character takes at least one byte of the limit.
         if (text.length > LIMIT) { reject(new Error(OVERSIZED)); return; }
         pending[id] = { resolve: resolve, reject: reject };
-        dispatch(request, text, function (id, message) { window.__orraDesktopBridgeReject(id, message); });
+        dispatch(request, text);
       });
     };
     Object.defineProperty(window, '__orraDesktopBridgePost', { value: post });
@@ -204,9 +222,10 @@ std::string emitScript(std::string_view event, const std::string& payload) {
 namespace {
 
 // Reads a message's top-level "id", "command" and "token" strings, keeping
-// nothing else: enough to answer a request too large to be run. What lies
-// between them is skipped at the speed of a byte loop (a JSON parse of 64 MB
-// takes seconds), not checked: nothing of it is run.
+// nothing else: enough to answer a request too large to be run, or to know a
+// request from its first characters. What lies between them is skipped at the
+// speed of a byte loop (a JSON parse of 64 MB takes seconds), not checked:
+// nothing of it is run.
 class RequestHeading {
 public:
     explicit RequestHeading(std::string_view text) : text_(text) {}
@@ -214,11 +233,13 @@ public:
     std::optional<std::string> id, command, token;
 
     // False unless the text is an object whose members could be walked.
-    bool read() {
+    // With `leading`, only the members at its start whose values are strings
+    // are read, until the id and the command are both known: true then.
+    bool read(bool leading = false) {
         skipSpace();
         if (!take('{')) return false;
         skipSpace();
-        if (take('}')) return true;
+        if (take('}')) return !leading;
         for (;;) {
             skipSpace();
             const std::optional<std::string_view> key = stringToken();
@@ -237,11 +258,12 @@ public:
                 if (!value) return false;
                 // Ours are short.
                 if (slot && (value->size() > 4096 || !(*slot = decoded(*value)))) return false;
-            } else if (!skipValue()) {
+            } else if (leading || !skipValue()) {
                 return false;
             }
+            if (leading && id && command) return true;
             skipSpace();
-            if (take('}')) return true;
+            if (take('}')) return !leading;
             if (!take(',')) return false;
         }
     }
@@ -354,6 +376,12 @@ std::string withLoneSurrogatesReplaced(std::string_view text) {
 
 } // namespace
 
+std::optional<Heading> heading(std::string_view start) {
+    RequestHeading read(start);
+    if (!read.read(true)) return std::nullopt;
+    return Heading{std::move(*read.id), std::move(*read.command)};
+}
+
 std::optional<Request> parseRequest(std::string_view message, std::string_view token) {
     if (message.size() > maximumRequestBytes) return refusedRequest(message, token);
     json body;
@@ -381,8 +409,14 @@ std::optional<Request> parseRequest(std::string_view message, std::string_view t
     const auto command = body.find("command");
     if (id == body.end() || !id->is_string() || command == body.end() || !command->is_string()) return std::nullopt;
     Request request{id->get<std::string>(), command->get<std::string>(), json::object()};
+    if (const auto announce = body.find("announce"); announce != body.end()) {
+        request.announced = announce->is_string() ? announce->get<std::string>() : std::string();
+        return request;
+    }
     if (const auto upload = body.find("upload"); upload != body.end()) {
         request.upload = upload->is_string() ? upload->get<std::string>() : std::string();
+        if (const auto oversized = body.find("oversized"); oversized != body.end() && *oversized == true)
+            request.refusal = std::string(oversizedRequestMessage);
         return request;
     }
     if (const auto args = body.find("args"); args != body.end() && args->is_object()) request.args = *args;
@@ -391,7 +425,8 @@ std::optional<Request> parseRequest(std::string_view message, std::string_view t
 
 Request takenUpload(const Request& handle, const std::optional<std::string>& text, std::string_view token) {
     std::optional<Request> taken = text ? parseRequest(*text, token) : std::nullopt;
-    if (taken && taken->id == handle.id && taken->command == handle.command && !taken->upload) return std::move(*taken);
+    if (taken && taken->id == handle.id && taken->command == handle.command && !taken->upload && !taken->announced)
+        return std::move(*taken);
     Request refused{handle.id, handle.command, json::object()};
     refused.refusal = taken && taken->refusal && taken->id == handle.id ? *taken->refusal
                                                                         : std::string(unreadableUploadMessage);

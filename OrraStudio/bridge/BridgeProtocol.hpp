@@ -49,12 +49,19 @@ inline constexpr std::size_t fetchedAnswerBytes = 1u << 20;
 // resolves with the text, or with the value it parses from it.
 std::string fetchedAnswerMessage(const std::string& id, const std::string& path, bool parse);
 // Requests of this many characters or more travel outside the channel, as
-// large answers do: the channel's own reading of 52 MB held the window for
-// seconds. The page posts the request's text to its own server at
+// large answers do: the channel's own reading of a request is done on the
+// window's thread (52 MB held it for seconds, a burst of requests just under
+// 1 MB for a quarter of a second). The page first announces the request over
+// the channel, {"id", "command", "token", "announce": name}, so that it is
+// counted from its first byte (a quit asks about a save whose text is still
+// on its way); then it posts the request's text to its own server at
 // "/__orra_desktop_request/<name>" and sends over the channel only
-// {"id", "command", "token", "upload": name}; where the server does not take
-// it, the channel carries it after all.
-inline constexpr std::size_t uploadedRequestCharacters = fetchedAnswerBytes;
+// {"id", "command", "token", "upload": name} ("oversized": true where the
+// server refused it as too large). Where the server does not take the text,
+// or the document goes before it has, the channel carries the text itself
+// after the announcement; while the document goes (pagehide), requests are
+// sent over the channel whatever their size, as a fetch may not outlive it.
+inline constexpr std::size_t uploadedRequestCharacters = 1u << 16;
 // The failure of a request whose text the page left with its server but
 // that could not be read back, or is not the request the channel named.
 inline constexpr std::string_view unreadableUploadMessage = "The request's text could not be read back.";
@@ -71,6 +78,10 @@ struct Request {
     // server (args then empty): the request run is the one read from there
     // (takenUpload).
     std::optional<std::string> upload;
+    // Set for an announcement (args then empty): the request's text follows
+    // in a later message with the same id, the handle of its upload under
+    // this name or the text itself.
+    std::optional<std::string> announced;
 };
 
 // A posted message: a JSON object carrying the run's token, a string id and a
@@ -80,6 +91,16 @@ struct Request {
 // command and token comes back with a refusal saying so, as does one over
 // maximumRequestBytes (read only for those three).
 std::optional<Request> parseRequest(std::string_view message, std::string_view token);
+
+// The id and command a message begins with, read from its first characters
+// only (the page's bridge writes them first): how a request is known, and a
+// save counted, as it arrives, before it is read. None when the text does not
+// begin so. Never a reason to run anything.
+struct Heading {
+    std::string id;
+    std::string command;
+};
+std::optional<Heading> heading(std::string_view start);
 
 // The request a handle named, from the text the page left (none: it was not
 // found): the text's own request when it is one with the handle's id and

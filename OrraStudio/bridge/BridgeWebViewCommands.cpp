@@ -71,7 +71,7 @@ void OrraDesktopBridgeRouter::exportPdfNative(const json& args, const BridgeRepl
     const std::filesystem::path path = stringArg(args, {"path"}).value_or("");
     vantrel::Files::checkChosenName(path);
     std::weak_ptr<const bool> router = lifetime_;
-    webView->printToPdf([reply = countedAsSave(reply), path, router](std::optional<QByteArray> bytes) {
+    webView->printToPdf([reply, path, router](std::optional<QByteArray> bytes) {
         if (!bytes) {
             reply(BridgeOutcome::rejected("The PDF could not be created."));
             return;

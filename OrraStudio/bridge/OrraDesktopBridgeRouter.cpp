@@ -107,7 +107,7 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"list_folder_files", nullptr, &R::listFolderFiles},
         {"write_temp_csv", nullptr, nullptr, &R::writeTempCSV},
         {"print_window", nullptr, &R::printWindow},
-        {"export_pdf_native", nullptr, &R::exportPdfNative},
+        {"export_pdf_native", nullptr, &R::exportPdfNative, nullptr, true},
         {"share_report", nullptr, &R::shareReport},
         {"report_preview", nullptr, &R::reportPreview},
         {"open_report_builder", &R::openReportBuilder},
@@ -119,6 +119,12 @@ std::vector<std::string_view> OrraDesktopBridgeRouter::commandNames() {
     std::vector<std::string_view> names;
     for (const Command& command : commandTable()) names.push_back(command.name);
     return names;
+}
+
+bool OrraDesktopBridgeRouter::writesUserFile(std::string_view command) {
+    for (const Command& entry : commandTable())
+        if (entry.name == command) return entry.writesUserFile;
+    return false;
 }
 
 void OrraDesktopBridgeRouter::handle(const std::string& command, json args, const BridgeReply& reply) {
@@ -135,15 +141,17 @@ void OrraDesktopBridgeRouter::handle(const std::string& command, json args, cons
             break;
         }
     }
+    // A save counts from here until its answer has gone.
+    const BridgeReply answer = save ? countedAsSave(reply) : reply;
     if (fileHandler != nullptr) {
-        runOnFileWorker(fileHandler, std::move(args), reply, save);
+        runOnFileWorker(fileHandler, std::move(args), answer);
         return;
     }
     if (asyncHandler != nullptr) {
         try {
-            (this->*asyncHandler)(args, reply);
+            (this->*asyncHandler)(args, answer);
         } catch (const std::exception& error) {
-            reply(BridgeOutcome::rejected(error.what()));
+            answer(BridgeOutcome::rejected(error.what()));
         }
         return;
     }
@@ -196,11 +204,10 @@ BridgeReply OrraDesktopBridgeRouter::countedAsSave(BridgeReply reply) {
     };
 }
 
-void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, const BridgeReply& reply, bool save) {
+void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, const BridgeReply& reply) {
     std::weak_ptr<const bool> router = lifetime_;
-    const BridgeReply answer = save ? countedAsSave(reply) : reply;
     try {
-        BridgeFileWork::queue([handler, args = std::move(args), reply = answer, router]() mutable -> std::function<void()> {
+        BridgeFileWork::queue([handler, args = std::move(args), reply, router]() mutable -> std::function<void()> {
             BridgeOutcome outcome;
             try {
                 outcome = BridgeOutcome::resolved(handler(args));
@@ -215,7 +222,7 @@ void OrraDesktopBridgeRouter::runOnFileWorker(FileHandler handler, json args, co
             };
         });
     } catch (const std::exception& error) { // the worker could not start
-        answer(BridgeOutcome::rejected(error.what()));
+        reply(BridgeOutcome::rejected(error.what()));
     }
 }
 

@@ -55,6 +55,9 @@ public:
 
     // Every command name the page may send, in table order.
     static std::vector<std::string_view> commandNames();
+    // Whether the command saves a file the user keeps (the quit counts it
+    // from the page's first message of it until its answer).
+    static bool writesUserFile(std::string_view command);
 
     // Returns once the helpers' work started so far ("engine_call",
     // "apple_call", "media_transcribe", the AI commands) has ended, answered
@@ -97,7 +100,7 @@ private:
         Handler handler; // all null: answered as not implemented yet
         AsyncHandler asyncHandler = nullptr;
         FileHandler fileHandler = nullptr;
-        bool writesUserFile = false; // a file command that saves the user's work
+        bool writesUserFile = false; // saves a file the user keeps: counted as a save until answered
     };
     static const std::vector<Command>& commandTable();
 
@@ -113,7 +116,7 @@ private:
     static nlohmann::json readTextFile(const nlohmann::json& args);
     static nlohmann::json exportBinaryFile(const nlohmann::json& args);
     // Runs the file command on the file worker and answers on the main thread.
-    void runOnFileWorker(FileHandler handler, nlohmann::json args, const BridgeReply& reply, bool save);
+    void runOnFileWorker(FileHandler handler, nlohmann::json args, const BridgeReply& reply);
     // The reply of a save counted from now until its answer has gone.
     BridgeReply countedAsSave(BridgeReply reply);
     static nlohmann::json recentAdd(const nlohmann::json& args);

@@ -482,10 +482,34 @@ std::string OrraV4PHPRuntime::offerOnce(std::string_view bytes) {
     return std::string(kAnswerPath) + name.toStdString();
 }
 
-std::optional<std::string> OrraV4PHPRuntime::takeRequest(std::string_view name) {
+namespace {
+
+// The file of a request's text the page left under the name; none for a name
+// that is not 32 hex digits.
+std::optional<std::filesystem::path> requestFile(std::string_view name) {
     if (name.size() != 32 || name.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
-    const std::filesystem::path file =
-        BridgeTempFolder::path() / (std::string(kRequestFilePrefix) + std::string(name) + ".txt");
+    return BridgeTempFolder::path() / (std::string(kRequestFilePrefix) + std::string(name) + ".txt");
+}
+
+} // namespace
+
+bool OrraV4PHPRuntime::hasRequest(std::string_view name) {
+    const std::optional<std::filesystem::path> file = requestFile(name);
+    std::error_code error;
+    return file && std::filesystem::is_regular_file(*file, error);
+}
+
+void OrraV4PHPRuntime::forgetRequest(std::string_view name) {
+    if (const std::optional<std::filesystem::path> file = requestFile(name)) {
+        std::error_code ignored;
+        std::filesystem::remove(*file, ignored);
+    }
+}
+
+std::optional<std::string> OrraV4PHPRuntime::takeRequest(std::string_view name) {
+    const std::optional<std::filesystem::path> found = requestFile(name);
+    if (!found) return std::nullopt;
+    const std::filesystem::path& file = *found;
     std::optional<std::string> bytes;
     try {
         bytes = vantrel::Files::readRegularFile(file, BridgeProtocol::maximumRequestBytes, [] {

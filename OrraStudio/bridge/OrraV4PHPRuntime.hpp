@@ -66,6 +66,12 @@ public:
     // removed as it is taken; none when there is none or it cannot be read.
     // Any thread; throws vantrel::OperationCancelled when stopped.
     static std::optional<std::string> takeRequest(std::string_view name);
+    // Whether the server holds the whole text of a request under the name
+    // (it names a text only once all of it has arrived).
+    static bool hasRequest(std::string_view name);
+    // Removes what the server holds under the name, if anything: a text
+    // the channel carried after all. Any thread.
+    static void forgetRequest(std::string_view name);
 
     // The header every request must carry, with sessionToken() as its value.
     static QByteArray sessionHeaderName();

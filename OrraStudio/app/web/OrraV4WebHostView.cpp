@@ -31,6 +31,9 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <algorithm>
+#include <set>
+
 namespace orra {
 
 namespace {
@@ -46,9 +49,9 @@ QByteArray newToken() {
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
 }
 
-// A request of this many characters or more is read on the bridge's file
-// worker: a project of 15 MB took the window's thread 0.3 - 1.4 s to read.
-constexpr qsizetype kRequestReadOffWindowCharacters = 1 << 20;
+// The characters of a request's message read as it arrives, for its id and
+// command (BridgeProtocol::heading).
+constexpr qsizetype kHeadingCharacters = 512;
 
 // The posted request; none for anything that is no request, and for a
 // message that could not be read at all (no memory left for it), so that the
@@ -284,7 +287,7 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
     // question kept from starting never counts.
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            if (retiring_) return;
+            if (retiring_ || closing_) return;
             if (questionsOpen_ > 0) {
                 pausedLoadLimit_ = platform_.loadLimitMilliseconds;
             } else {
@@ -294,11 +297,23 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
         }
         loadTimer_.stop();
         pausedLoadLimit_ = -1;
-        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) endedSinceLoad_ = false;
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || closing_) return;
         // An aborted load (a new navigation, a stop) is the cancelled case.
         if (info.errorCode() == -3 && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain) return;
         shell_.surfaceWebLoadFailure(info.errorString());
     });
+
+    // The close the quit asked for has run the page's handlers to their end.
+    connect(page, &QWebEnginePage::windowCloseRequested, this, [this] {
+        if (!closing_ || closed_) return;
+        closed_ = true;
+        settleAnnounced();
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                pageProcessEnded(status, exitCode);
+            });
 
     // Named for screen readers: the page's own content is its children.
     setAccessibleName(QStringLiteral("Workspace"));
@@ -323,6 +338,8 @@ void OrraV4WebHostView::loadWorkspace(const QUrl& url) {
 
 void OrraV4WebHostView::retire() {
     retiring_ = true;
+    // The requests it has not run go with it: a quit no longer waits for them.
+    shell_.bridgeRequestsChanged();
     loadTimer_.stop();
     pausedLoadLimit_ = -1;
     if (question_) question_->reject();
@@ -331,6 +348,8 @@ void OrraV4WebHostView::retire() {
 
 bool OrraV4WebHostView::askPage(const QString& message, QString* text, bool canRefuse) {
     if (retiring_) return false;
+    // The page's leave question as the quit closes it: the quit has asked its own.
+    if (closing_) return !text;
     StackHold hold(*this);
     if (questionsOpen_++ == 0 && loadTimer_.isActive()) {
         pausedLoadLimit_ = std::max(loadTimer_.remainingTime(), 0);
@@ -388,70 +407,105 @@ void OrraV4WebHostView::openExternally(const QUrl& url) {
         QDesktopServices::openUrl(url);
 }
 
-// A request read, or being read on the file worker; run in the order posted.
+// A request the page posted, from its first message until the router is given it.
 struct OrraV4WebHostView::PostedRequest {
-    bool read = false;
-    std::optional<BridgeProtocol::Request> request; // none: dropped
+    enum class Stage {
+        reading,   // its message is being read
+        announced, // its text is on its way (to the page's server, or over the channel)
+        taking,    // its text is being taken from the page's server and read
+        ready,     // read: given to the router in its turn
+    };
+    Stage stage = Stage::reading;
+    // From its message's first characters, as it arrived; empty: not known.
+    std::string id, command;
+    std::optional<BridgeProtocol::Request> request; // once read; none: dropped
 };
 
 void OrraV4WebHostView::receive(const QString& message) {
     auto posted = std::make_shared<PostedRequest>();
-    posted_.push_back(posted);
-    if (message.size() >= kRequestReadOffWindowCharacters) {
-        QPointer<OrraV4WebHostView> self(this);
-        try {
-            BridgeFileWork::queue([message, token = token_.toStdString(), posted, self]() -> std::function<void()> {
-                posted->request = readRequest(message, token);
-                return [posted, self] {
-                    posted->read = true;
-                    if (self) self->runReadRequests();
-                };
-            });
-            return;
-        } catch (const std::exception&) {
-            // No worker: read here.
-        }
+    if (std::optional<BridgeProtocol::Heading> heading = BridgeProtocol::heading(message.left(kHeadingCharacters).toStdString())) {
+        posted->id = std::move(heading->id);
+        posted->command = std::move(heading->command);
     }
-    posted->request = readRequest(message, token_.toStdString());
-    if (posted->request && posted->request->upload && !posted->request->refusal) {
-        // Its text is with the page's server: taken and read on the file worker.
-        QPointer<OrraV4WebHostView> self(this);
-        try {
-            BridgeFileWork::queue([handle = *posted->request, token = token_.toStdString(), posted,
-                                   self]() -> std::function<void()> {
-                BridgeProtocol::Request taken;
+    posted_.push_back(posted);
+    readOffWindow(posted, [message, token = token_.toStdString()] { return readRequest(message, token); });
+    shell_.bridgeRequestsChanged();
+}
+
+void OrraV4WebHostView::readOffWindow(const std::shared_ptr<PostedRequest>& posted,
+                                      std::function<std::optional<BridgeProtocol::Request>()> read) {
+    QPointer<OrraV4WebHostView> self(this);
+    try {
+        BridgeFileWork::queueRead([posted, read, self]() -> std::function<void()> {
+            auto request = std::make_shared<std::optional<BridgeProtocol::Request>>(read());
+            return [posted, request, self] {
+                if (self) self->settle(posted, std::move(*request));
+            };
+        });
+    } catch (const std::exception&) { // no worker: read here
+        settle(posted, read());
+    }
+}
+
+void OrraV4WebHostView::settle(const std::shared_ptr<PostedRequest>& posted,
+                               std::optional<BridgeProtocol::Request> request) {
+    std::shared_ptr<PostedRequest> target = posted;
+    target->request = std::move(request);
+    target->stage = PostedRequest::Stage::ready;
+    if (target->request && target->request->announced) {
+        target->stage = PostedRequest::Stage::announced;
+    } else if (target->request) {
+        // The text of an announced request, its handle or its refusal: it
+        // takes the announcement's place, and the message it came in is done.
+        const std::string& id = target->request->id;
+        const auto earlier = std::find_if(posted_.begin(), posted_.end(), [&](const auto& entry) {
+            return entry != posted && entry->stage == PostedRequest::Stage::announced && entry->request->id == id;
+        });
+        if (earlier != posted_.end()) {
+            target = *earlier;
+            const std::string name = *target->request->announced;
+            target->request = std::move(posted->request);
+            target->stage = PostedRequest::Stage::ready;
+            posted->request.reset();
+            // The text came over the channel after all: what the server may
+            // have kept of it is nobody's.
+            if (!target->request->upload && !name.empty()) {
                 try {
-                    taken = BridgeProtocol::takenUpload(handle, OrraV4PHPRuntime::takeRequest(*handle.upload), token);
+                    BridgeFileWork::queueRead([name]() -> std::function<void()> {
+                        OrraV4PHPRuntime::forgetRequest(name);
+                        return {};
+                    });
+                } catch (const std::exception&) {
+                    // Left to the end of the run, when the private folder goes.
+                }
+            }
+        }
+        if (target->request->upload && !target->request->refusal) {
+            // Its text is with the page's server: taken and read off the window's thread.
+            target->stage = PostedRequest::Stage::taking;
+            readOffWindow(target, [handle = *target->request, token = token_.toStdString()] {
+                try {
+                    return std::optional(
+                        BridgeProtocol::takenUpload(handle, OrraV4PHPRuntime::takeRequest(*handle.upload), token));
                 } catch (const vantrel::OperationCancelled&) {
                     throw;
                 } catch (const std::exception&) { // no memory left for it
-                    taken = BridgeProtocol::takenUpload(handle, std::nullopt, token);
+                    return std::optional(BridgeProtocol::takenUpload(handle, std::nullopt, token));
                 }
-                posted->request = std::move(taken);
-                return [posted, self] {
-                    posted->read = true;
-                    if (self) self->runReadRequests();
-                };
             });
-            return;
-        } catch (const std::exception& error) { // no worker: refused in its sentence
-            posted->request->refusal = error.what();
         }
     }
-    posted->read = true;
     runReadRequests();
 }
 
 void OrraV4WebHostView::runReadRequests() {
     QPointer<OrraV4WebHostView> self(this);
-    while (self && !retiring_ && !posted_.empty() && posted_.front()->read) {
+    while (self && !retiring_ && !posted_.empty() && posted_.front()->stage == PostedRequest::Stage::ready) {
         const std::shared_ptr<PostedRequest> next = std::move(posted_.front());
         posted_.pop_front();
         if (!next->request) continue;
         BridgeProtocol::Request& request = *next->request;
         const std::string id = request.id;
-        // A handle that came the long way was never taken.
-        if (request.upload && !request.refusal) request.refusal = std::string(BridgeProtocol::unreadableUploadMessage);
         if (request.refusal) {
             send(id, BridgeOutcome::rejected(*request.refusal));
             continue;
@@ -462,6 +516,88 @@ void OrraV4WebHostView::runReadRequests() {
         shell_.bridge().handle(request.command, std::move(request.args), [self, id](BridgeOutcome outcome) {
             if (self) self->send(id, std::move(outcome));
         });
+    }
+    if (self) shell_.bridgeRequestsChanged();
+}
+
+OrraV4WebHostView::PendingRequests OrraV4WebHostView::pendingRequests() const {
+    PendingRequests pending;
+    if (retiring_) return pending;
+    std::set<std::string> saves;
+    for (const std::shared_ptr<PostedRequest>& entry : posted_) {
+        const bool read = entry->stage != PostedRequest::Stage::reading;
+        if (read && entry->stage == PostedRequest::Stage::ready && !entry->request) continue; // done, or dropped
+        ++pending.total;
+        const std::string& id = read && entry->request ? entry->request->id : entry->id;
+        const std::string& command = read && entry->request ? entry->request->command : entry->command;
+        if (OrraDesktopBridgeRouter::writesUserFile(command)) saves.insert(id);
+    }
+    pending.saves = static_cast<int>(saves.size());
+    return pending;
+}
+
+bool OrraV4WebHostView::pageIsLive() const { return !retiring_ && !closing_ && !rendererGone_; }
+
+void OrraV4WebHostView::closePage() {
+    if (closing_) return;
+    closing_ = true;
+    loadTimer_.stop();
+    pausedLoadLimit_ = -1;
+    // An open question of the page's is answered as refused.
+    if (question_) question_->reject();
+    if (retiring_ || rendererGone_) { // nothing is left to run its handlers
+        closed_ = true;
+        settleAnnounced();
+        shell_.bridgeRequestsChanged();
+        return;
+    }
+    triggerPageAction(QWebEnginePage::RequestClose);
+}
+
+int OrraV4WebHostView::settleAnnounced() {
+    std::vector<std::shared_ptr<PostedRequest>> announced;
+    for (const std::shared_ptr<PostedRequest>& entry : posted_)
+        if (entry->stage == PostedRequest::Stage::announced) announced.push_back(entry);
+    int droppedSaves = 0;
+    for (const std::shared_ptr<PostedRequest>& entry : announced) {
+        const std::string name = *entry->request->announced;
+        if (!name.empty() && OrraV4PHPRuntime::hasRequest(name)) {
+            BridgeProtocol::Request handle{entry->request->id, entry->request->command, nlohmann::json::object()};
+            handle.upload = name;
+            settle(entry, std::move(handle));
+            continue;
+        }
+        if (OrraDesktopBridgeRouter::writesUserFile(entry->request->command)) ++droppedSaves;
+        entry->request.reset();
+        entry->stage = PostedRequest::Stage::ready;
+    }
+    runReadRequests();
+    return droppedSaves;
+}
+
+void OrraV4WebHostView::pageProcessEnded(int status, int exitCode) {
+    rendererGone_ = true;
+    loadTimer_.stop();
+    pausedLoadLimit_ = -1;
+    if (closing_) { // the close asked for: the page is done
+        closed_ = true;
+        settleAnnounced();
+        shell_.bridgeRequestsChanged();
+        return;
+    }
+    if (retiring_) return;
+    const int droppedSaves = settleAnnounced();
+    const bool loadAgain = !endedSinceLoad_;
+    endedSinceLoad_ = true;
+    OrraV6ShellCoordinator::PageEnd end = OrraV6ShellCoordinator::PageEnd::endedUnexpectedly;
+    if (status == QWebEnginePage::KilledTerminationStatus) end = OrraV6ShellCoordinator::PageEnd::killed;
+    else if (status == QWebEnginePage::CrashedTerminationStatus) end = OrraV6ShellCoordinator::PageEnd::crashed;
+    const QUrl address = url();
+    // Told before the load: the coordinator forgets the ended page's unsaved work.
+    shell_.surfacePageEnded(end, exitCode, droppedSaves, loadAgain);
+    if (loadAgain && !retiring_) {
+        rendererGone_ = false;
+        loadWorkspace(address);
     }
 }
 

@@ -10,9 +10,16 @@
 // and the leave question of a guarded page) are asked in boxes of the
 // window's; while one is open the load limit stands still, and a view that
 // must go waits until nothing of its own is left on the stack (retire).
+// Every request is read off the window's thread and run in the order posted;
+// a request is known (and a save counted) from its first message, an
+// announcement where its text takes the page's server. The quit closes the
+// page as a browser closes a tab (closePage), taking what it posts as it goes.
+// A renderer that ends of itself (killed, out of memory, crashed) is said to
+// the shell coordinator, and the page loaded again.
 // Main thread only.
 
 #include "OrraStudio/bridge/BridgeOutcome.hpp"
+#include "OrraStudio/bridge/BridgeProtocol.hpp"
 #include "OrraStudio/bridge/BridgeWebView.hpp"
 
 #include <QDialog>
@@ -26,6 +33,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QPrinter;
@@ -77,6 +85,26 @@ public:
     // Runs the script in the top document; the result is not awaited.
     void evaluate(const std::string& script);
 
+    // The requests the page has posted that the router has not been given
+    // yet (being read, or waiting for their text or their turn): how many,
+    // and how many of them save a file of the user's (known from each
+    // request's first message). None once the view retires.
+    struct PendingRequests {
+        int total = 0;
+        int saves = 0;
+    };
+    PendingRequests pendingRequests() const;
+    // Whether the page can still do what it is asked (a Save): loaded, not
+    // closed, its renderer running, the view not retiring.
+    bool pageIsLive() const;
+    // Closes the page as a browser closes a tab: its pagehide, visibilitychange
+    // and unload handlers run, and what they post is taken like any other
+    // request; a leave question of its own is answered "leave" (the quit has
+    // asked its own questions). The shell coordinator hears of each change.
+    void closePage();
+    bool pageClosing() const { return closing_; }
+    bool pageClosed() const { return closed_; }
+
     // BridgeWebView
     void printPage(std::function<void(PrintResult)> done) override;
     void printToPdf(std::function<void(std::optional<QByteArray>)> done) override;
@@ -98,11 +126,24 @@ private:
     // Asks the page's question in a box of the window's; the prompt's text
     // in and out through `text` when given. True when accepted.
     bool askPage(const QString& message, QString* text, bool canRefuse);
-    // Takes the page's request: read here, or on the bridge's file worker
-    // when large; either way the requests run in the order posted.
+    // Takes the page's request, read on the bridge's request worker; the
+    // requests run in the order posted.
     void receive(const QString& message);
+    // Reads the request off the window's thread, then settles it.
+    void readOffWindow(const std::shared_ptr<PostedRequest>& posted,
+                       std::function<std::optional<BridgeProtocol::Request>()> read);
+    // A request read: waits for its text when announced, takes the place of
+    // its announcement when it is that text, is taken from the page's server
+    // when it is a handle, else waits for its turn.
+    void settle(const std::shared_ptr<PostedRequest>& posted, std::optional<BridgeProtocol::Request> request);
     // Runs the requests at the front that have been read.
     void runReadRequests();
+    // The announced requests whose text will not come now (their document has
+    // gone): each is taken from the page's server where its text arrived
+    // whole, else dropped. Returns how many saves were dropped.
+    int settleAnnounced();
+    // The renderer ended while nobody closed the page.
+    void pageProcessEnded(int status, int exitCode);
     // Sends the answer; a value that may be large is serialised (and offered
     // to the page's server) on the bridge's file worker.
     void send(const std::string& id, BridgeOutcome outcome);
@@ -115,6 +156,12 @@ private:
     int holds_ = 0;
     int questionsOpen_ = 0;
     bool retiring_ = false;
+    bool closing_ = false;
+    bool closed_ = false;
+    bool rendererGone_ = false;
+    // The page has ended of itself since it last finished a load: a second
+    // end before the next load is not followed by a third load.
+    bool endedSinceLoad_ = false;
     QPointer<QDialog> question_;
     OrraBridgeTransport* transport_ = nullptr;
     std::deque<std::shared_ptr<PostedRequest>> posted_;

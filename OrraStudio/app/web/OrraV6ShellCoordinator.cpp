@@ -67,6 +67,7 @@ void OrraV6ShellCoordinator::boot() {
 
 void OrraV6ShellCoordinator::retry() {
     startupError_.reset();
+    pageNotice_.reset();
     startupNeedsInstall_ = false;
     workspaceURL_.reset();
     isStarting_ = true;
@@ -79,18 +80,81 @@ void OrraV6ShellCoordinator::stopRuntime() {
     phpRuntime_.reset();
 }
 
+QString OrraV6ShellCoordinator::withUnsavedWorkLost(QString text) {
+    if (std::exchange(bridge_.isDirty, false)) text += QStringLiteral(" The page's changes that were not saved are lost.");
+    return text;
+}
+
 void OrraV6ShellCoordinator::surfaceRuntimeDeath(const std::string& message) {
     phpRuntime_.reset();
     workspaceURL_.reset();
-    startupError_ = QStringLiteral("The local workspace server stopped unexpectedly. ") + QString::fromStdString(message);
+    startupError_ = withUnsavedWorkLost(QStringLiteral("The local workspace server stopped unexpectedly. ") +
+                                        QString::fromStdString(message));
     isStarting_ = false;
     emit stateChanged();
+    resumeQuit();
 }
 
 void OrraV6ShellCoordinator::surfaceWebLoadFailure(const QString& description) {
     if (!workspaceURL_) return;
-    startupError_ = QStringLiteral("The workspace stopped loading: ") + description;
+    startupError_ = withUnsavedWorkLost(QStringLiteral("The workspace stopped loading: ") + description);
     isStarting_ = false;
+    emit stateChanged();
+    resumeQuit();
+}
+
+QString OrraV6ShellCoordinator::pageEndedSentence(PageEnd end, int exitCode, bool hadUnsavedWork, int droppedSaves,
+                                                  bool loadedAgain) {
+    QString text;
+    switch (end) {
+    case PageEnd::killed:
+        text = QStringLiteral("The workspace page was stopped by the system, as happens when memory runs short.");
+        break;
+    case PageEnd::crashed: text = QStringLiteral("The workspace page crashed."); break;
+    case PageEnd::endedUnexpectedly:
+        text = QStringLiteral("The workspace page ended unexpectedly (exit code %1).").arg(exitCode);
+        break;
+    }
+    if (loadedAgain) {
+        text += hadUnsavedWork ? QStringLiteral(" It has been loaded again, without the changes it had not saved.")
+                               : QStringLiteral(" It has been loaded again.");
+    } else {
+        text += QStringLiteral(" It had ended before, and ended again before it had loaded.");
+        if (hadUnsavedWork) text += QStringLiteral(" The changes it had not saved are lost.");
+    }
+    if (droppedSaves == 1)
+        text += QStringLiteral(" A save it had asked for did not reach Orra Studio, so its file stays as it was "
+                               "last saved.");
+    else if (droppedSaves > 1)
+        text += QStringLiteral(" %1 saves it had asked for did not reach Orra Studio, so their files stay as they "
+                               "were last saved.")
+                    .arg(droppedSaves);
+    return text;
+}
+
+void OrraV6ShellCoordinator::surfacePageEnded(PageEnd end, int exitCode, int droppedSaves, bool loadedAgain) {
+    const bool hadUnsavedWork = std::exchange(bridge_.isDirty, false);
+    // The page's own save the quit waits for cannot come now: the quit
+    // stays, and the window says why.
+    if (quitWait_ == QuitWait::pageSave) {
+        quitWait_ = QuitWait::none;
+        quitAgain_ = nullptr;
+    }
+    const QString sentence = pageEndedSentence(end, exitCode, hadUnsavedWork, droppedSaves, loadedAgain);
+    if (loadedAgain) {
+        pageNotice_ = sentence;
+    } else {
+        pageNotice_.reset();
+        startupError_ = sentence;
+        isStarting_ = false;
+    }
+    emit stateChanged();
+    resumeQuit();
+}
+
+void OrraV6ShellCoordinator::dismissPageNotice() {
+    if (!pageNotice_) return;
+    pageNotice_.reset();
     emit stateChanged();
 }
 
@@ -104,11 +168,23 @@ void OrraV6ShellCoordinator::emitEvent(std::string_view event, const QString& pa
     webView->evaluate(BridgeProtocol::emitScript(event, payload.toStdString()));
 }
 
+int OrraV6ShellCoordinator::savesUnderWay() const {
+    return bridge_.savesUnderWay() + (webView ? webView->pendingRequests().saves : 0);
+}
+
+void OrraV6ShellCoordinator::bridgeRequestsChanged() { resumeQuit(); }
+
 bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitAgain) {
     quitWait_ = QuitWait::none;
     quitAgain_ = nullptr;
     if (quitAgreed_) return true;
-    if (bridge_.savesUnderWay() > 0) {
+    // Once the page is closing nothing is asked again: the quit goes on.
+    if (webView && webView->pageClosing()) {
+        if (pageCloseFinished()) return true;
+        waitToQuit(QuitWait::pageClose, std::move(quitAgain));
+        return false;
+    }
+    if (savesUnderWay() > 0) {
         ChoiceRequest request;
         request.question = WindowQuestion::copyUnderWay;
         request.message = "A save is still being written.";
@@ -117,16 +193,14 @@ bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitA
         request.secondTitle = "Quit Without It";
         request.cancelTitle = "Cancel";
         switch (alerts.choose(request)) {
-        case ChoiceAnswer::first:
-            quitWait_ = QuitWait::saves;
-            quitAgain_ = std::move(quitAgain);
-            resumeQuit();
-            return false;
+        case ChoiceAnswer::first: waitToQuit(QuitWait::saves, std::move(quitAgain)); return false;
         case ChoiceAnswer::second: quitAgreed_ = true; return true;
         case ChoiceAnswer::cancel: return false;
         }
     }
-    if (bridge_.isDirty && webView) {
+    // A page that has ended, or is closing, cannot save: its work is said
+    // lost where it went, and no Save is offered that cannot happen.
+    if (bridge_.isDirty && webView && webView->pageIsLive()) {
         ChoiceRequest request;
         request.question = WindowQuestion::leaveProject;
         request.message = "Some changes are not saved yet.";
@@ -136,22 +210,47 @@ bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitA
         request.cancelTitle = "Cancel";
         switch (alerts.choose(request)) {
         case ChoiceAnswer::first:
-            quitWait_ = QuitWait::pageSave;
-            quitAgain_ = std::move(quitAgain);
+            waitToQuit(QuitWait::pageSave, std::move(quitAgain));
             emitMenuCommand(QStringLiteral("file-save"));
             return false;
         case ChoiceAnswer::second: quitAgreed_ = true; return true;
         case ChoiceAnswer::cancel: return false;
         }
     }
-    return true;
+    if (pageCloseFinished()) return true;
+    // Nothing is left to ask: the page is closed as a browser closes a tab,
+    // and what it posts as it goes (an autosave at pagehide) lands first.
+    if (webView) webView->closePage();
+    waitToQuit(QuitWait::pageClose, std::move(quitAgain));
+    return false;
+}
+
+bool OrraV6ShellCoordinator::pageCloseFinished() const {
+    if (bridge_.savesUnderWay() > 0) return false;
+    return !webView || (webView->pageClosed() && webView->pendingRequests().total == 0);
+}
+
+void OrraV6ShellCoordinator::waitToQuit(QuitWait wait, std::function<void()> quitAgain) {
+    quitWait_ = wait;
+    quitAgain_ = std::move(quitAgain);
+    resumeQuit();
 }
 
 void OrraV6ShellCoordinator::resumeQuit() {
-    if (quitWait_ == QuitWait::none || bridge_.savesUnderWay() > 0) return;
-    if (quitWait_ == QuitWait::pageSave && bridge_.isDirty) return;
+    switch (quitWait_) {
+    case QuitWait::none: return;
+    case QuitWait::saves:
+        if (savesUnderWay() > 0) return;
+        break;
+    case QuitWait::pageSave:
+        if (savesUnderWay() > 0 || bridge_.isDirty) return;
+        break;
+    case QuitWait::pageClose:
+        if (!pageCloseFinished()) return;
+        break;
+    }
     quitWait_ = QuitWait::none;
-    // Out of the bridge's answer that ended the wait.
+    // Out of the bridge's answer, or the page's change, that ended the wait.
     QTimer::singleShot(0, this, [again = std::exchange(quitAgain_, nullptr)] {
         if (again) again();
     });

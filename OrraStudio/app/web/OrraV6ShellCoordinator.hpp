@@ -61,14 +61,40 @@ public:
                              const std::function<void(const QString& message, const QString& detail)>& alert);
 
     // The quit's questions: true when the workspace may close now. A save
-    // the page asked for that is still being written is finished first (the
-    // quit comes again once it has landed) or let go, as the user answers; a
-    // page that has said it has unsaved work ("set_dirty") is asked about as
+    // the page asked for that is still under way (from the page's first
+    // message of it: its text still on its way, being read, waiting for its
+    // turn or being written) is finished first (the quit comes again once it
+    // has landed) or let go, as the user answers; a page that has said it
+    // has unsaved work ("set_dirty") and can still save is asked about as
     // the native workspace's quit asks, Save being the page's own save (the
     // quit comes again once the page says its work is saved; a save that
-    // fails keeps the window). Discard, or Quit Without It, is taken as the
-    // quit's answer until it happens.
+    // fails, or a page that ends, keeps the window). Discard, or Quit Without
+    // It, is taken as the quit's answer until it happens. Otherwise the page
+    // is closed as a browser closes a tab, and the quit comes again once
+    // what it posted as it went (an autosave at pagehide) has landed.
     bool mayQuit(Alerts& alerts, std::function<void()> quitAgain);
+    // The saves the page asked for that are under way, from the page's first
+    // message of each until its answer.
+    int savesUnderWay() const;
+    // The web view's requests changed (one arrived, was read, was run, or
+    // the page closed): a quit that waits for them looks again.
+    void bridgeRequestsChanged();
+
+    // How a page's renderer ended when nobody closed the page.
+    enum class PageEnd { killed, crashed, endedUnexpectedly };
+    // What the window says of it: the end, whether the page was loaded again
+    // (else it ended again before its load had finished), the unsaved work
+    // it took along, and the saves it had asked for that never arrived.
+    static QString pageEndedSentence(PageEnd end, int exitCode, bool hadUnsavedWork, int droppedSaves,
+                                     bool loadedAgain);
+    // The page's renderer ended (killed, out of memory, crashed): its unsaved
+    // work is gone with it, so the quit offers no Save for it, and the
+    // window says so: over the page loaded again, or on the failure screen
+    // when it had ended again before its load finished.
+    void surfacePageEnded(PageEnd end, int exitCode, int droppedSaves, bool loadedAgain);
+    // The sentence over the page since its last end, until dismissed.
+    const std::optional<QString>& pageNotice() const { return pageNotice_; }
+    void dismissPageNotice();
 
 signals:
     void stateChanged();
@@ -77,9 +103,14 @@ private:
     void boot();
     void surfaceRuntimeDeath(const std::string& message);
     void emitEvent(std::string_view event, const QString& payload);
-    // A quit that waits for saves to land, or for the page's own save.
-    enum class QuitWait { none, saves, pageSave };
+    // A quit that waits for saves to land, for the page's own save, or for
+    // the page to close and what it posted as it went to land.
+    enum class QuitWait { none, saves, pageSave, pageClose };
+    void waitToQuit(QuitWait wait, std::function<void()> quitAgain);
     void resumeQuit();
+    bool pageCloseFinished() const;
+    // The page is replaced by the failure screen: its unsaved work goes with it.
+    QString withUnsavedWorkLost(QString text);
 
     OrraDesktopBridgeRouter bridge_;
     std::optional<QString> startupError_;
@@ -87,6 +118,7 @@ private:
     bool isStarting_ = true;
     bool booting_ = false;
     std::optional<QUrl> workspaceURL_;
+    std::optional<QString> pageNotice_;
     std::unique_ptr<OrraV4PHPRuntime> phpRuntime_;
     QuitWait quitWait_ = QuitWait::none;
     std::function<void()> quitAgain_;

@@ -5,6 +5,7 @@
 #include "VantrelUI/kit/KitText.hpp"
 #include "VantrelUI/kit/StudioColor.hpp"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -32,6 +33,21 @@ OrraV6ShellView::OrraV6ShellView(OrraV6ShellCoordinator& coordinator, OrraV4WebH
     setObjectName(QStringLiteral("webShellView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    notice_ = new QWidget;
+    notice_->setObjectName(QStringLiteral("pageNotice"));
+    auto* noticeRow = new QHBoxLayout(notice_);
+    noticeRow->setContentsMargins(16, 8, 12, 8);
+    noticeText_ = label({}, 13, false, false);
+    noticeText_->setWordWrap(true);
+    noticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noticeRow->addWidget(noticeText_, 1);
+    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"));
+    connect(dismiss, &QPushButton::clicked, this, [this] { coordinator_.dismissPageNotice(); });
+    noticeRow->addWidget(dismiss, 0, Qt::AlignTop);
+    notice_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    notice_->hide();
+    layout->addWidget(notice_);
     if (overlay_) overlay_->setParent(this);
     connect(&coordinator_, &OrraV6ShellCoordinator::stateChanged, this, &OrraV6ShellView::render);
     render();
@@ -71,6 +87,10 @@ void OrraV6ShellView::placeOverlay() {
 void OrraV6ShellView::render() {
     const auto& error = coordinator_.startupError();
     const auto& url = coordinator_.workspaceURL();
+    const auto& notice = coordinator_.pageNotice();
+    noticeText_->setText(notice.value_or(QString()));
+    notice_->setAccessibleName(notice.value_or(QString()));
+    notice_->setVisible(notice.has_value() && !error);
     // The page keeps showing while it runs; anything else replaces it.
     if (web_ && !error && url) return;
     if (content_) {
@@ -103,7 +123,7 @@ void OrraV6ShellView::render() {
         web_ = new OrraV4WebHostView(coordinator_, *url, platform_);
         content_ = web_;
     }
-    layout()->addWidget(content_);
+    static_cast<QVBoxLayout*>(layout())->addWidget(content_, 1);
     content_->show();
     placeOverlay();
 }

@@ -2,12 +2,15 @@
 
 // The root of the browser-hosted workspace: the start-up progress, the
 // failure screen with Try Again, or the web page, following the shell
-// coordinator. On first showing it starts the coordinator and sends the
+// coordinator; over the page, the sentence of its last end (its renderer
+// killed or crashed) until dismissed. On first showing it starts the coordinator and sends the
 // app-open notice; disappear() stops the local server.
 
 #include "OrraStudio/app/web/OrraV4WebHostView.hpp"
 
 #include <QWidget>
+
+class QLabel;
 
 #include <functional>
 
@@ -32,6 +35,8 @@ public:
 
     // The web view while the page shows, else null.
     OrraV4WebHostView* webHostView() const { return web_; }
+    // The line that says how the page last ended; hidden while there is none.
+    QWidget* pageNotice() const { return notice_; }
     // Stops the server and forgets it; the page's address is kept.
     void disappear();
 
@@ -50,6 +55,8 @@ private:
     std::function<void()> onAppeared_;
     QWidget* overlay_ = nullptr;
     QWidget* content_ = nullptr;
+    QWidget* notice_ = nullptr;
+    QLabel* noticeText_ = nullptr;
     OrraV4WebHostView* web_ = nullptr;
     bool appeared_ = false;
 };

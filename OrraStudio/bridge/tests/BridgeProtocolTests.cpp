@@ -148,6 +148,7 @@ TEST(BridgeUploadedRequests, TheTextRunsOnlyAsTheRequestItsHandleNames) {
         {"another command", R"({"id":"a'1","command":"export_text_file","args":{},"token":"run-token"})", unreadable, ""},
         {"another token", R"({"id":"a'1","command":"project_save","args":{},"token":"other"})", unreadable, ""},
         {"a handle again", R"({"id":"a'1","command":"project_save","token":"run-token","upload":"x"})", unreadable, ""},
+        {"an announcement", R"({"id":"a'1","command":"project_save","token":"run-token","announce":"x"})", unreadable, ""},
         {"no JSON text", R"({"id":"a'1","command":"project_save","args":{"t":tru},"token":"run-token"})",
          "The request is not JSON text: it goes wrong at byte 53.", ""},
         {"empty", "", unreadable, ""},
@@ -159,6 +160,61 @@ TEST(BridgeUploadedRequests, TheTextRunsOnlyAsTheRequestItsHandleNames) {
         EXPECT_FALSE(taken.upload) << c.label;
         EXPECT_EQ(taken.refusal, c.refusal) << c.label;
         EXPECT_EQ(taken.args, (c.refusal ? json::object() : json{{"title", c.title}})) << c.label;
+    }
+}
+
+// Before a large request's text leaves for the page's server, the page
+// announces it; its handle says when the server refused the text as too
+// large. How a message begins tells its id and command as it arrives, from
+// its first characters alone, and only when it begins so.
+TEST(BridgeUploadedRequests, AnnouncementsHandlesAndHeadingsAreReadAsThePageWritesThem) {
+    const auto announced = BridgeProtocol::parseRequest(
+        R"({"id":"a'1","command":"project_save","token":"run-token","announce":"0123456789abcdef0123456789abcdef"})",
+        "run-token");
+    ASSERT_TRUE(announced && announced->announced);
+    EXPECT_EQ(*announced->announced, "0123456789abcdef0123456789abcdef");
+    EXPECT_FALSE(announced->upload || announced->refusal);
+    EXPECT_FALSE(BridgeProtocol::parseRequest(R"({"id":"a'1","command":"project_save","token":"other","announce":"x"})",
+                                              "run-token"));
+    struct HandleCase {
+        const char* oversized;
+        bool refused;
+    };
+    for (const HandleCase& c : {HandleCase{"true", true}, HandleCase{"false", false}, HandleCase{"\"true\"", false}}) {
+        const auto handle = BridgeProtocol::parseRequest(
+            std::string(R"({"id":"a'1","command":"project_save","token":"run-token","upload":"x","oversized":)") +
+                c.oversized + "}",
+            "run-token");
+        ASSERT_TRUE(handle && handle->upload) << c.oversized;
+        EXPECT_EQ(handle->refusal, c.refused ? std::optional<std::string>(std::string(BridgeProtocol::oversizedRequestMessage))
+                                             : std::nullopt)
+            << c.oversized;
+    }
+
+    const std::string request = R"({"id":"a'1","command":"project_save","args":{"path":"/x"},"token":"run-token"})";
+    struct HeadingCase {
+        const char* label;
+        std::string start;
+        bool known;
+    };
+    const std::vector<HeadingCase> cases{
+        {"a request", request, true},
+        {"its first characters", request.substr(0, request.find("args")), true},
+        {"cut inside the command", request.substr(0, request.find("save")), false},
+        {"an announcement", R"({ "id" : "a'1" , "command" : "project_save", "token":"t","announce":"x"})", true},
+        {"escapes", R"({"id":"a'1","command":"project_save"})", true},
+        {"the command first", R"({"command":"project_save","id":"a'1"})", true},
+        {"arguments first", R"({"args":{},"id":"a'1","command":"project_save"})", false},
+        {"an id that is a number", R"({"id":7,"command":"project_save"})", false},
+        {"an array", R"(["a'1","project_save"])", false},
+        {"empty", "", false},
+    };
+    for (const HeadingCase& c : cases) {
+        const std::optional<BridgeProtocol::Heading> heading = BridgeProtocol::heading(c.start);
+        ASSERT_EQ(heading.has_value(), c.known) << c.label;
+        if (!heading) continue;
+        EXPECT_EQ(heading->id, "a'1") << c.label;
+        EXPECT_EQ(heading->command, "project_save") << c.label;
     }
 }
 

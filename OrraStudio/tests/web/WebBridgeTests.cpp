@@ -265,14 +265,22 @@ TEST_F(WebBridge, FloodsAndLargeArgumentsAreAllAnswered) {
 }
 
 // A request too large to be run is answered with a failure naming the limit,
-// so the page's promise settles. (A request whose text is within the limit but
-// whose UTF-8 is not reaches the application, which answers the same; the
-// request tests post such text.)
+// so the page's promise settles: refused by the page's bridge when its text
+// has more characters than the limit, by its server and then the application
+// when only its UTF-8 is larger.
 TEST_F(WebBridge, ARequestOverTheLimitIsAnswered) {
     OrraV4WebHostView& page = open();
     const auto file = std::filesystem::path(folder.path().toStdString()) / "large.txt";
     run(page, QStringLiteral("window.__refused = null; window.__TAURI__.core.invoke('export_text_file', "
                              "{ path: %1, contents: 'x'.repeat(70 * 1024 * 1024) }).then(function () { "
+                             "window.__refused = 'written'; }, function (e) { window.__refused = e.message; });")
+                  .arg(QString::fromStdString(json(file.string()).dump())));
+    EXPECT_EQ(waitForValue(page, QStringLiteral("window.__refused")), "Request is larger than 64 MB.");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // Within the limit in characters but not in bytes: the page's server
+    // refuses the upload, and the application the request, in the same words.
+    run(page, QStringLiteral("window.__refused = null; window.__TAURI__.core.invoke('export_text_file', "
+                             "{ path: %1, contents: '\u00e9'.repeat(40 * 1024 * 1024) }).then(function () { "
                              "window.__refused = 'written'; }, function (e) { window.__refused = e.message; });")
                   .arg(QString::fromStdString(json(file.string()).dump())));
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__refused")), "Request is larger than 64 MB.");
@@ -412,6 +420,33 @@ TEST_F(WebBridge, LargeRequestsTravelByThePagesServer) {
                              ".then(function (r) { window.__got = r.status; });"));
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__got")), 403);
     EXPECT_EQ(leftRequests(), 0);
+}
+
+// A request whose text is still on its way to the page's server when its
+// document goes (pagehide: the upload would not outlive it) is sent over the
+// channel instead, and so is every request posted from then on: both run
+// while the server still holds the upload, in the order posted.
+TEST_F(WebBridge, AnUploadUnderWayAsItsDocumentGoesTakesTheChannel) {
+    OrraV4WebHostView& page = open();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "export.txt";
+    const std::string large(3 * BridgeProtocol::uploadedRequestCharacters, 'x');
+    {
+        HeldServer server(*coordinator->phpRuntime());
+        run(page, QStringLiteral("window.__done = []; window.__TAURI__.core.invoke('export_text_file', { path: %1, "
+                                 "contents: 'x'.repeat(%2) }).then(function () { window.__done.push('large'); });")
+                      .arg(QString::fromStdString(json(file.string()).dump()))
+                      .arg(large.size()));
+        ASSERT_TRUE(waitUntil([&] { return page.pendingRequests().total == 1; }));
+        run(page, QStringLiteral("window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false }));"
+                                 "window.__TAURI__.core.invoke('export_text_file', { path: %1 + '.after', contents: "
+                                 "'y'.repeat(%2) }).then(function () { window.__done.push('after'); });")
+                      .arg(QString::fromStdString(json(file.string()).dump()))
+                      .arg(large.size()));
+        EXPECT_EQ(waitForValue(page, QStringLiteral("window.__done.length === 2 ? window.__done : null")),
+                  json::array({"large", "after"}));
+        EXPECT_TRUE(vantrel::Files::readAll(file) == large);
+        EXPECT_EQ(std::filesystem::file_size(file.string() + ".after"), large.size());
+    }
 }
 
 TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {

@@ -98,10 +98,11 @@ TEST_F(WebShellScreens, StartsShowsThePageSurvivesAServerDeathAndStopsTheServerO
     page = window.webShellView()->webHostView();
     EXPECT_EQ(waitForValue(*page, QStringLiteral("document.getElementById('step').textContent")), "start");
 
-    // Closing the window stops the server.
+    // Closing the window stops the server, once the page has closed.
     const qint64 second = shell.phpRuntime()->processId();
     window.close();
-    EXPECT_EQ(shell.phpRuntime(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shell.phpRuntime() == nullptr; }));
+    EXPECT_FALSE(window.isVisible());
     EXPECT_NE(::kill(static_cast<pid_t>(second), 0), 0);
 }
 

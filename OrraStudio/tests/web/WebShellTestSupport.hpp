@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -108,6 +109,39 @@ protected:
         auto* view = app.window().webShellView();
         return view && view->webHostView() && view->webHostView()->url().isValid();
     }
+    // Shows the window and returns its page once the page's bridge has answered.
+    static OrraV4WebHostView& shownPage(OrraStudioApp& app) {
+        app.window().show();
+        EXPECT_TRUE(waitUntil([&] { return pageShows(app); }));
+        OrraV4WebHostView& page = *app.window().webShellView()->webHostView();
+        EXPECT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
+        return page;
+    }
+};
+
+// Holds the page's server, every worker of it stopped, until released: a
+// request's text the page uploads meanwhile stays on its way.
+class HeldServer {
+public:
+    explicit HeldServer(const OrraV4PHPRuntime& runtime) : server_(static_cast<pid_t>(runtime.processId())) {
+        signal(SIGSTOP);
+    }
+    ~HeldServer() { release(); }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+    void release() { signal(SIGCONT); }
+    // The program's end: the held server goes, and what it held with it.
+    void end() {
+        signal(SIGKILL);
+        server_ = 0;
+    }
+
+private:
+    // The server leads its workers' process group; without workers it is alone.
+    void signal(int number) {
+        if (server_ > 0 && ::kill(-server_, number) != 0) ::kill(server_, number);
+    }
+    pid_t server_;
 };
 
 // A page of a foreign origin (another port on 127.0.0.1), served from this

@@ -5,7 +5,10 @@
 // "redirect" answers 307 to the address in "to" (written as given). Every
 // page asks the bridge from an inline head script, and saves its work
 // ({ "work": window.work }) to window.savePath with project_save on the menu's
-// "file-save", then says it is clean. With "ask" (beforeunload, confirm,
+// "file-save", then says it is clean; with $ORRA_TEST_PAGE_AUTOSAVE naming an
+// event ("pagehide" or "visibilitychange") it also saves its work
+// ({ "work": window.work, "pad": window.pad }) as that event comes, as a page
+// saves when it is left. With "ask" (beforeunload, confirm,
 // alert, prompt), or that question named for the step in the file named by
 // $ORRA_TEST_PAGE_ASKS ("<step> <question>" lines), the page asks it:
 // "beforeunload" guards the page against being left, the others are asked
@@ -46,6 +49,12 @@ window.__TAURI__.event.listen('orra-menu-command', function (e) {
     function () { return window.__TAURI__.core.invoke('set_dirty', { dirty: false }); },
     function (e) { window.saveFailure = e.message; });
 });
+<?php $autosave = getenv('ORRA_TEST_PAGE_AUTOSAVE'); if ($autosave === 'pagehide' || $autosave === 'visibilitychange'): ?>
+(<?= $autosave === 'pagehide' ? 'window' : 'document' ?>).addEventListener('<?= $autosave ?>', function () {
+  if (!window.savePath) return;
+  window.__TAURI__.core.invoke('project_save', { path: window.savePath, project: { work: window.work, pad: window.pad || '' } });
+});
+<?php endif; ?>
 <?php if ($ask === 'beforeunload'): ?>
 window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = ''; });
 <?php elseif ($ask === 'confirm'): ?>
