@@ -2,6 +2,7 @@
 
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
+#include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -49,25 +50,19 @@ std::optional<std::string> encodingNote(const TextEncoding::DecodedText& decoded
 }
 
 // Whether the first column holds the rows' names under an empty header, as
-// R's write.csv and pandas' to_csv write them: beside named columns, a cell
-// in every row, and either the row numbers 1, 2, 3, … (0, 1, 2, … for pandas)
-// in order or names that are no numbers, each its own.
+// R's write.csv and pandas' to_csv write them: beside named columns, a value
+// in every row, each its own, each a name or a whole number. Their order
+// tells nothing: a frame leaves R after na.omit, subset or a sort, and pandas
+// after a filter or sort_values, with its rows' names as they came. A number
+// with a fraction (or a decimal comma) is a measure, no row's name.
 bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
     if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
     if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
-    if (scan.numericCount == 0) return true; // names, each its own
-    if (scan.numericCount != static_cast<std::int64_t>(rows.size())) return false;
-    std::optional<std::int64_t> first;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const RowView cells = rows[r];
-        const std::string_view cell = text::trimmedView(cells.size() > 0 ? cells[0].view() : std::string_view());
-        const std::optional<double> value = parseNumber(cell);
-        if (!value || !std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-        if (!first) {
-            if (*value != 0 && *value != 1) return false;
-            first = static_cast<std::int64_t>(*value);
-        }
-        if (*value != static_cast<double>(*first + static_cast<std::int64_t>(r))) return false;
+    if (scan.numberLikeCount == 0) return true; // names, each its own
+    if (!scan.numbersAllWhole || scan.numberLikeCount != scan.numericCount) return false;
+    for (RowView row : rows) {
+        const std::string_view cell = row.size() > 0 ? row[0].view() : std::string_view();
+        if (parseNumber(cell) && !HeaderEvidence::writtenWhole(cell)) return false; // "1e3", "0x10"
     }
     return true;
 }
@@ -78,13 +73,13 @@ bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const 
 std::optional<std::string> hashRowsNote(const HashRowsKept& kept) {
     if (kept.count == 0) return std::nullopt;
     if (kept.count == 1)
-        return "Line " + numtext::integer(kept.firstRecords.front()) +
+        return "Line " + numtext::integer(kept.firstLines.front()) +
                " begins with # and was kept as a row: its fields fit the columns. R (comment.char = \"#\") and "
                "pandas (comment = \"#\") would leave it out as a comment.";
     std::string named;
-    for (std::size_t i = 0; i < kept.firstRecords.size(); ++i)
-        named += (i == 0 ? "" : ", ") + numtext::integer(kept.firstRecords[i]);
-    if (kept.count > static_cast<std::int64_t>(kept.firstRecords.size())) named += ", \u2026";
+    for (std::size_t i = 0; i < kept.firstLines.size(); ++i)
+        named += (i == 0 ? "" : ", ") + numtext::integer(kept.firstLines[i]);
+    if (kept.count > static_cast<std::int64_t>(kept.firstLines.size())) named += ", \u2026";
     return numtext::integer(kept.count) + " lines begin with # and were kept as rows (lines " + named +
            "): their fields fit the columns. R (comment.char = \"#\") and pandas (comment = \"#\") would leave "
            "them out as comments.";
@@ -131,19 +126,21 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     dataset.importMetadata.notes = std::move(parsed.notes);
     if (rowNamesUnnamed)
         dataset.importMetadata.notes.push_back(
-            "The first column has no name and holds one value per row, as R's write.csv writes the rows' names: \u201C" +
+            "The first column has no name and holds a value of its own in every row, as R's write.csv and pandas' "
+            "to_csv write the rows' names: \u201C" +
             text::withoutControls(headers.headers[0]) +
             "\u201D was read as the rows' names, an identifier offered to no analysis.");
     // Text this program wrote has no comments: a cell beginning with # there is a cell.
     if (source == CSVParser::TextSource::file)
         if (auto note = hashRowsNote(parsed.hashRowsKept))
             dataset.importMetadata.notes.push_back(std::move(*note));
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(parsed.rows, variables, scans, parsed.delimiter == ';'))
-        dataset.importMetadata.notes.push_back(std::move(note));
     dataset.name = named;
     dataset.headers = std::move(headers.headers);
     dataset.rows = std::move(parsed.rows);
     dataset.variables = std::move(variables);
+    // Semicolons and tabs between the fields: the comma is free to be the decimal mark.
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset, parsed.delimiter == ';' || parsed.delimiter == '\t'))
+        dataset.importMetadata.notes.push_back(std::move(note));
     return dataset;
 }
 

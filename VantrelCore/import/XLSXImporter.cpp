@@ -706,11 +706,11 @@ ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, cons
     ImportedDataset result;
     result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, table,
                                                              sheet.reports, std::move(headers.issues), scans);
-    result.importMetadata.notes = ImportReadinessBuilder::notNumberNotes(table, variables, scans, false);
     result.name = sourceName + " \u2014 " + sheetName;
     result.headers = std::move(headers.headers);
     result.rows = std::move(table);
     result.variables = std::move(variables);
+    result.importMetadata.notes = ImportReadinessBuilder::notNumberNotes(result, false);
     return result;
 }
 
