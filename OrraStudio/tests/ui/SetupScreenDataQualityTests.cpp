@@ -89,6 +89,17 @@ const SurveyEdit kSurveyEdits[] = {
       {"P009,41,female,control,3,4,3,3,2,15,7.1,", "P009,41,female,control,3,4,3,3,2,15,refused,"}},
      "sleep_hours", "34", "85.0%", "4 cells (+2 not numbers, left out)",
      "2 values are not numbers (\"refused\") and were left out."},
+    {"eight sleep_hours \"refused\"",
+     {{"P001,32,female,mindfulness,5,4,5,4,5,23,7.4,", "P001,32,female,mindfulness,5,4,5,4,5,23,refused,"},
+      {"P002,22,male,control,3,4,4,3,4,18,6.0,", "P002,22,male,control,3,4,4,3,4,18,refused,"},
+      {"P003,30,female,control,5,4,3,3,4,19,7.2,", "P003,30,female,control,5,4,3,3,4,19,refused,"},
+      {"P004,48,male,mindfulness,5,5,3,4,3,20,6.5,", "P004,48,male,mindfulness,5,5,3,4,3,20,refused,"},
+      {"P005,37,male,control,3,2,3,4,1,13,6.1,", "P005,37,male,control,3,2,3,4,1,13,refused,"},
+      {"P006,39,non-binary,mindfulness,4,5,5,4,4,22,6.4,", "P006,39,non-binary,mindfulness,4,5,5,4,4,22,refused,"},
+      {"P007,38,male,peer support,4,3,4,4,3,18,6.1,", "P007,38,male,peer support,4,3,4,4,3,18,refused,"},
+      {"P008,27,male,peer support,2,4,NA,4,4,14,7.0,", "P008,27,male,peer support,2,4,NA,4,4,14,refused,"}},
+     "sleep_hours", "29", "72.5%", "4 cells (+8 not numbers, left out)",
+     "8 values are not numbers (\"refused\") and were left out."},
 };
 
 class MixedSurveyTest : public DataQualityScreenTest, public ::testing::WithParamInterface<SurveyEdit> {};

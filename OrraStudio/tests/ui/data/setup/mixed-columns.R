@@ -29,6 +29,7 @@ cat("comment 10 (row 1): "); tiles(edit("comments", 1, "10"))
 cat("gender 2 (row 2): "); tiles(edit("gender", 2, "2"))
 cat("condition 1 (row 3): "); tiles(edit("condition", 3, "1"))
 cat("sleep_hours refused (rows 5, 9): "); tiles(edit("sleep_hours", c(5, 9), "refused"))
+cat("sleep_hours refused (rows 1-8): "); tiles(edit("sleep_hours", 1:8, "refused"))
 education <- data.frame(id = as.character(1:12),
                         education = c("High school", "Bachelor", "Master", "Bachelor", "12", "High school", "Master",
                                       "Bachelor", "High school", "Master", "Bachelor", "Master"),
