@@ -2,7 +2,6 @@
 
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
-#include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -49,24 +48,6 @@ std::optional<std::string> encodingNote(const TextEncoding::DecodedText& decoded
            ". If letters with accents look wrong, save the file as UTF-8 and import it again.";
 }
 
-// Whether the first column holds the rows' names under an empty header, as
-// R's write.csv and pandas' to_csv write them: beside named columns, a value
-// in every row, each its own, each a name or a whole number. Their order
-// tells nothing: a frame leaves R after na.omit, subset or a sort, and pandas
-// after a filter or sort_values, with its rows' names as they came. A number
-// with a fraction (or a decimal comma) is a measure, no row's name.
-bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
-    if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
-    if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
-    if (scan.numberLikeCount == 0) return true; // names, each its own
-    if (!scan.numbersAllWhole || scan.numberLikeCount != scan.numericCount) return false;
-    for (RowView row : rows) {
-        const std::string_view cell = row.size() > 0 ? row[0].view() : std::string_view();
-        if (parseNumber(cell) && !HeaderEvidence::writtenWhole(cell)) return false; // "1e3", "0x10"
-    }
-    return true;
-}
-
 // The rows kept from lines that begin with a bare #, named by their lines: R
 // (comment.char = "#") and pandas (comment = "#") would read them as
 // comments, this import read them as rows (their fields fit the columns).
@@ -111,7 +92,8 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     // The rows' names are an identifier, offered to no analysis: the column
     // the header gained for them, or one under an empty name.
     const bool rowNamesUnnamed =
-        !parsed.rowNames && columns > 0 && rowNamesUnderEmptyHeader(parsed.headers, parsed.rows, scans[0]);
+        !parsed.rowNames && columns > 0 &&
+        ImportReadinessBuilder::rowNamesUnderEmptyHeader(parsed.headers, parsed.rows, scans[0]);
     std::vector<DataVariable> variables;
     variables.reserve(columns);
     for (std::size_t i = 0; i < columns; ++i)
@@ -126,10 +108,7 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     dataset.importMetadata.notes = std::move(parsed.notes);
     if (rowNamesUnnamed)
         dataset.importMetadata.notes.push_back(
-            "The first column has no name and holds a value of its own in every row, as R's write.csv and pandas' "
-            "to_csv write the rows' names: \u201C" +
-            text::withoutControls(headers.headers[0]) +
-            "\u201D was read as the rows' names, an identifier offered to no analysis.");
+            ImportReadinessBuilder::rowNamesNote(headers.headers[0], "R's write.csv and pandas' to_csv write"));
     // Text this program wrote has no comments: a cell beginning with # there is a cell.
     if (source == CSVParser::TextSource::file)
         if (auto note = hashRowsNote(parsed.hashRowsKept))

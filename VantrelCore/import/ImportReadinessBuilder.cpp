@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/dataset/NotNumbers.hpp"
+#include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
@@ -243,6 +244,24 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
     return result;
 }
 
+bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
+    if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
+    if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
+    if (scan.numberLikeCount == 0) return true; // names, each its own
+    if (!scan.numbersAllWhole || scan.numberLikeCount != scan.numericCount) return false;
+    for (RowView row : rows) {
+        const std::string_view cell = row.size() > 0 ? row[0].view() : std::string_view();
+        if (parseNumber(cell) && !HeaderEvidence::writtenWhole(cell)) return false; // "1e3", "0x10"
+    }
+    return true;
+}
+
+std::string rowNamesNote(std::string_view header, std::string_view writers) {
+    return "The first column has no name and holds a value of its own in every row, as " + std::string(writers) +
+           " the rows' names: \u201C" + text::withoutControls(header) +
+           "\u201D was read as the rows' names, an identifier offered to no analysis.";
+}
+
 namespace {
 
 // A column's name in quotes, without its controls (a list of names isolates each).
@@ -257,11 +276,8 @@ std::string_view cellAt(const Table& rows, std::size_t r, std::size_t c) {
 // The note on a column of text holding cells written as numbers, named by their first texts.
 std::string numbersAmongTextNote(const Table& rows, std::size_t c, const DataVariable& variable) {
     NotNumbers named; // only its first texts are used
-    for (std::size_t r = 0; r < rows.size() && named.first.size() < NotNumbers::kNamed; ++r) {
-        const std::string_view cell = text::trimmedView(cellAt(rows, r, c));
-        if (writtenAsNumber(cell) && std::find(named.first.begin(), named.first.end(), cell) == named.first.end())
-            named.first.emplace_back(cell);
-    }
+    for (std::size_t r = 0; r < rows.size() && named.first.size() < NotNumbers::kNamed; ++r)
+        if (const std::string_view cell = cellAt(rows, r, c); writtenAsNumber(cell)) named.countText(cell);
     const bool one = variable.numberLikeCount == 1;
     return "In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(variable.numberLikeCount) +
            " of " + numtext::integer(variable.nonMissingCount) + (one ? " values is a number (" : " values are numbers (") +
@@ -290,11 +306,9 @@ std::vector<std::string> notNumberNotes(const ImportedDataset& dataset, bool dec
         // A column of numbers holding text. In a file whose decimal mark is
         // the comma, the cells written with one are named together, as such.
         NotNumbers commas, others;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const std::string_view cell = cellAt(rows, r, c);
-            if (!NotNumbers::isNotNumber(cell)) continue;
-            (decimalCommas && writtenWithDecimalComma(cell) ? commas : others).take(r, cell);
-        }
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (const std::string_view cell = cellAt(rows, r, c); NotNumbers::isNotNumber(cell))
+                (decimalCommas && writtenWithDecimalComma(cell) ? commas : others).countText(cell);
         if (commas.count > 0) {
             commaColumns.push_back(quotedName(variable.name));
             if (commaExamples.empty()) commaExamples = commas.first;

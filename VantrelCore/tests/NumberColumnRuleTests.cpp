@@ -3,6 +3,7 @@
 // numbers, whose other cells are left out and named; fewer leave a column of
 // text, whatever a few of its cells parse as. The rows' names R and pandas
 // write under an empty name are an identifier, in whatever order they come.
+// (The reading of the cells that are not numbers: NotNumbersTests.)
 #include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
@@ -113,6 +114,20 @@ TEST(NumberColumnRule, MoreThanHalfOfThePresentCells) {
         EXPECT_TRUE(writtenAsNumber(yes)) << yes;
     for (const char* no : {"NaN", "", "refused", "2,", "1,2,3", "1.23,4", "1.2345,6", ".234,5", "12 345,6", "2,5 kg"})
         EXPECT_FALSE(writtenAsNumber(no)) << no;
+}
+
+// A text response whose one answer parses ("10") is no number column: it
+// has a numeric summary of that one answer, and stays an open answer.
+TEST(NumberColumnRule, ATextResponseWithOneNumberIsNoNumberColumn) {
+    const ImportedDataset dataset =
+        CSVImporter::importCSV("survey.csv", "id,score,comments,group\n1,3,fine,A\n2,4,10,B\n3,5,good,A\n"
+                                             "4,2,so so,B\n5,4,great,A\n6,3,ok,B\n7,5,nice,A\n");
+    std::vector<std::string> numbers;
+    for (const DataVariable& variable : dataset.variables)
+        if (variable.isNumberColumn()) numbers.push_back(variable.name);
+    EXPECT_EQ(numbers, std::vector<std::string>{"score"});
+    ASSERT_TRUE(dataset.variables[2].numericSummary); // "10" parses
+    EXPECT_EQ(dataset.variables[2].assignedType, VariableKind::textResponse);
 }
 
 // Tables made at random whose columns are text with a few number-like cells,
@@ -333,22 +348,37 @@ TEST(RowNames, InAnyOrderAreTheIdentifier) {
     }
 }
 
-// A first column under an empty name that is not the rows' names by its
-// shape: a value repeated, one missing, measures with a fraction or a decimal
-// comma. It is read as the data it is, and no note names it.
-TEST(RowNames, AColumnOfAnotherShapeIsData) {
-    const std::pair<const char*, const char*> files[] = {
-        {"a value twice", ",len,supp\n3,4.2,VC\n7,11.5,VC\n3,7.3,OJ\n"},
-        {"one missing", ",len,supp\n3,4.2,VC\nNA,11.5,VC\n5,7.3,OJ\n"},
-        {"fractions", ",len\n4.2,1\n11.5,2\n7.3,3\n"},
-        {"decimal commas", ";len\n4,2;1\n11,5;2\n7,3;3\n"},
+// Each writer's form of the rows' names, and first columns under an empty
+// name of another shape: the column write.csv leaves unnamed over 1, 2, 3, …
+// (pandas over 0, 1, 2, …, or names), and the one the header lacks
+// (write.table), are an identifier offered to no analysis; a value repeated,
+// one missing, measures with a fraction or a decimal comma are data, and no
+// note names them.
+TEST(RowNames, ByTheirShapeInEveryWritersForm) {
+    struct File {
+        const char* what;
+        const char* text;
+        bool rowNames;
     };
-    for (const auto& [shape, text] : files) {
-        SCOPED_TRACE(shape);
-        const ImportedDataset dataset = CSVImporter::importCSV("data.csv", text);
-        EXPECT_NE(dataset.variables[0].assignedType, VariableKind::administrative);
-        EXPECT_EQ(std::find(dataset.importMetadata.notes.begin(), dataset.importMetadata.notes.end(), kRowNamesNote),
-                  dataset.importMetadata.notes.end());
+    const File files[] = {
+        {"write.csv", "\"\",\"len\",\"supp\"\n\"1\",4.2,\"VC\"\n\"2\",11.5,\"VC\"\n\"3\",7.3,\"OJ\"\n", true},
+        {"to_csv", ",len,supp\n0,4.2,VC\n1,11.5,VC\n2,7.3,OJ\n", true},
+        {"names", ",len,supp\nMazda,4.2,VC\nDatsun,11.5,VC\nHornet,7.3,OJ\n", true},
+        {"write.table", "\"len\",\"supp\"\n\"1\",4.2,\"VC\"\n\"2\",11.5,\"VC\"\n\"3\",7.3,\"OJ\"\n", true},
+        {"a value twice", ",len,supp\n3,4.2,VC\n7,11.5,VC\n3,7.3,OJ\n", false},
+        {"one missing", ",len,supp\n3,4.2,VC\nNA,11.5,VC\n5,7.3,OJ\n", false},
+        {"fractions", ",len,supp\n4.2,1,VC\n11.5,2,VC\n7.3,3,OJ\n", false},
+        {"decimal commas", ";len;supp\n4,2;1;VC\n11,5;2;VC\n7,3;3;OJ\n", false},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.what);
+        const ImportedDataset dataset = CSVImporter::importCSV("rows.csv", file.text);
+        ASSERT_EQ(dataset.headers, (std::vector<std::string>{"Column 1", "len", "supp"}));
+        EXPECT_EQ(dataset.variables[0].assignedType == VariableKind::administrative, file.rowNames);
+        if (file.rowNames) EXPECT_FALSE(dataset.variables[0].isNumberColumn());
+        const bool named = std::find(dataset.importMetadata.notes.begin(), dataset.importMetadata.notes.end(),
+                                     kRowNamesNote) != dataset.importMetadata.notes.end();
+        EXPECT_EQ(named, file.rowNames && std::string(file.what) != "write.table");
     }
 }
 

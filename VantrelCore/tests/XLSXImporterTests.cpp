@@ -285,6 +285,31 @@ TEST_F(XLSXImporterTest, RowsOfOtherWidthsArePaddedAndCellsPastTheHeaderKept) {
               "Row 3 has 5 fewer field(s) than the header; missing cells were padded as blank.");
 }
 
+// pandas' to_excel writes its index under an empty first cell: after a
+// filter and a sort the labels are out of order, and are the rows' names, an
+// identifier named in the notes (data/xlsx/make_row_names_fixture.py, which
+// froze pandas' own reading with index_col=0).
+TEST_F(XLSXImporterTest, PandasIndexInAnyOrderIsTheRowsNames) {
+    const fs::path file = fixture("pandas-filter-to-excel.xlsx");
+    const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
+    const ImportedDataset dataset = SpreadsheetImporter::importData(file);
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"Column 1", "score", "group"}));
+    std::vector<std::vector<std::string>> rows;
+    const auto index = expected["index"].get<std::vector<std::string>>();
+    const auto others = expected["rows"].get<std::vector<std::vector<std::string>>>();
+    for (std::size_t r = 0; r < index.size(); ++r) {
+        rows.push_back({index[r]});
+        rows.back().insert(rows.back().end(), others[r].begin(), others[r].end());
+    }
+    EXPECT_EQ(cells(dataset), rows);
+    EXPECT_EQ(dataset.variables[0].assignedType, VariableKind::administrative);
+    EXPECT_TRUE(dataset.variables[1].isNumberColumn());
+    EXPECT_EQ(dataset.importMetadata.notes,
+              std::vector<std::string>{"The first column has no name and holds a value of its own in every row, as "
+                                       "pandas' to_excel writes the rows' names: \u201CColumn 1\u201D was read as the "
+                                       "rows' names, an identifier offered to no analysis."});
+}
+
 // A sheet's cells carry their types, but a column is read by its cells as
 // the text import reads it: a column of numbers with two formula errors of
 // ten (as Excel stores them, type "e") stays a column of numbers, its errors
