@@ -99,6 +99,8 @@ std::optional<double> parseNumberKeepingNaN(std::string_view text) { return read
 bool writtenWithDecimalComma(std::string_view text) {
     std::string_view t = text::trimmedView(text);
     if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    // Words, the most cells this is asked about, are told at their first character.
+    if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == ',')) return false;
     const std::size_t comma = t.find(',');
     if (comma == std::string_view::npos || comma + 1 == t.size()) return false;
     const auto digits = [](std::string_view part) {
