@@ -11,6 +11,7 @@
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 
+#include <cerrno>
 #include <system_error>
 
 namespace orra {
@@ -61,12 +62,16 @@ void OrraDesktopBridgeRouter::quickLook(const json& args, const BridgeReply& rep
     // Whether the file is there is asked on the file worker (a folder on a
     // stalled network share may take long to say); it is shown from the main thread.
     BridgeFileWork::queue([this, path = pathArg(args), reply, router]() -> std::function<void()> {
-        std::error_code error;
-        const bool there = !path.empty() && std::filesystem::exists(path, error);
-        return [this, router, reply, path, there] {
+        const int unreachable = path.empty() ? ENOENT : vantrel::Files::lookAt(path);
+        return [this, router, reply, path, unreachable] {
             if (router.expired()) return;
-            if (!there) {
-                reply(BridgeOutcome::rejected(OrraV6ShellError::sidecarFailed("That file is no longer on this computer.").what()));
+            // Gone, or said as the system says why it cannot be reached.
+            if (unreachable) {
+                reply(BridgeOutcome::rejected(
+                    OrraV6ShellError::sidecarFailed(vantrel::Files::isGone(unreachable)
+                                                        ? std::string("That file is no longer on this computer.")
+                                                        : vantrel::Files::unreachableSentence("Could not show the file", path, unreachable))
+                        .what()));
                 return;
             }
             if (services_.previewer) services_.previewer->preview(path);

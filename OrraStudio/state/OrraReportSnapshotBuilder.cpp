@@ -1,5 +1,7 @@
 #include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 
+#include "OrraStudio/state/NumberColumnReaders.hpp"
+
 #include "VantrelFormat/OrraStatFormat.hpp"
 
 #include "VantrelCore/dataset/RowGroups.hpp"
@@ -100,7 +102,8 @@ std::vector<std::string> descriptiveLines(const vantrel::ImportedDataset& datase
                                           const std::optional<std::string>& variableName,
                                           const std::optional<std::string>& groupName) {
     if (!variableName) return {};
-    return descriptiveLines(*variableName, dataset.numberColumn(*variableName), groupName,
+    return descriptiveLines(*variableName, numberColumn(NumberColumnReader::reportDescriptiveLines, dataset, *variableName),
+                            groupName,
                             groupName ? dataset.values(*groupName) : std::vector<std::string>());
 }
 
@@ -108,7 +111,7 @@ std::vector<std::string> descriptiveLines(const std::string& variableName, const
                                           const std::optional<std::string>& groupName,
                                           const std::vector<std::string>& groupCells) {
     std::vector<std::string> lines;
-    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers.values, variableName, 0.95);
+    const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, variableName, 0.95);
     lines.push_back(isolated(variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
                     ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
                     ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + "." +

@@ -42,7 +42,7 @@ std::vector<std::string> descriptiveLines(const std::string& variableName, const
 // "Reliability for <construct> (<k> items: <item>, <item>, …): α = 0.874, n = 118.",
 // n the cases its figures took (the screen's "Cases used"), followed by the
 // screen's cautions that name what the figures leave out and items
-// (ReliabilityAnalyzer::itemWarnings): ±∞ answers treated as missing,
+// (ReliabilityAnalyzer::itemWarnings): ±∞ answers left out,
 // reversed and flat items, the cases a missing-data rule costs. Nothing
 // without a result.
 std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* result);

@@ -76,11 +76,6 @@ std::filesystem::path spelledForSentence(const std::filesystem::path& url) {
 
 std::string messageOf(const std::exception& error) { return error.what(); }
 
-bool isThere(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
 // Whether two paths name one folder (the same device and inode), through any link.
 bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code error;
@@ -101,12 +96,6 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
     const auto [inFolder, inPath] =
         std::mismatch(resolvedFolder.begin(), resolvedFolder.end(), resolvedPath.begin(), resolvedPath.end());
     return inFolder == resolvedFolder.end();
-}
-
-// "Could not open the project: <path> could not be found. It may have been moved or deleted."
-std::string notFoundMessage(std::string_view what, const std::filesystem::path& path) {
-    return "Could not open " + std::string(what) + ": " + path.string() +
-           " could not be found. It may have been moved or deleted.";
 }
 
 // Why a package could not be opened. A package is a folder here: one that
@@ -204,10 +193,11 @@ bool OrraStudioState::openProjectReportingFailure(const std::filesystem::path& u
 
 void OrraStudioState::reportOpenFailure(const std::filesystem::path& url, const std::exception& error) {
     setStatusMessage(openFailureMessage(spelledForSentence(url), error));
-    // A package moved or deleted since it was listed leaves the list now;
-    // the stored list keeps it until the next successful open rewrites it.
+    // A package moved or deleted since it was listed leaves the list now (one
+    // this account may not reach for now stays); the stored list keeps it
+    // until the next successful open rewrites it.
     const std::filesystem::path location = spelledForSentence(url);
-    if (!isThere(location)) {
+    if (vantrel::Files::isGone(vantrel::Files::lookAt(location))) {
         std::vector<std::filesystem::path> recents = recentProjects_;
         std::erase(recents, location);
         setRecentProjects(std::move(recents));
@@ -530,7 +520,8 @@ std::optional<OrraStudioState::PreparedOpen> OrraStudioState::prepareOpen(const 
     PreparedOpen prepared;
     prepared.location = normalizedPackagePath(url);
     const std::filesystem::path& location = prepared.location;
-    if (!isThere(location)) throw vantrel::UserFacingError(notFoundMessage("the project", location));
+    if (const int unreachable = vantrel::Files::lookAt(location))
+        throw vantrel::UserFacingError(vantrel::Files::unreachableSentence("Could not open the project", location, unreachable));
 
     prepared.reopening = opensTheOpenProject(location);
     // The writes still asked for into this package land first, so a save of it
@@ -679,8 +670,8 @@ void OrraStudioState::openHandedFile(const std::filesystem::path& path) {
     } else if (path.filename() == std::filesystem::path(OrraProjectArchive::kManifestFileName) &&
                vantrel::text::lowercased(path.parent_path().extension().string()) == "." + std::string(kPackageExtension)) {
         openProjectReportingFailure(path.parent_path());
-    } else if (!isThere(path)) {
-        setStatusMessage(notFoundMessage("the file", path));
+    } else if (const int unreachable = vantrel::Files::lookAt(path)) {
+        setStatusMessage(vantrel::Files::unreachableSentence("Could not open the file", path, unreachable));
     } else if (extension == "." + std::string(VorraFieldArchive::packageExtension)) {
         openFieldPackage(path);
     } else {
@@ -1327,8 +1318,8 @@ void OrraStudioState::loadRecents() {
         for (const auto& entry : list) {
             if (!entry.is_string()) continue;
             const std::filesystem::path path = entry.get<std::string>();
-            std::error_code error;
-            if (!path.empty() && std::filesystem::exists(path, error)) recents.push_back(path);
+            // A project this account may not reach for now stays listed.
+            if (!path.empty() && !vantrel::Files::isGone(vantrel::Files::lookAt(path))) recents.push_back(path);
         }
     } catch (const std::exception&) {
         return; // a damaged list is no list

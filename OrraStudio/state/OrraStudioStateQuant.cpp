@@ -9,6 +9,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
+#include "OrraStudio/state/NumberColumnReaders.hpp"
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
 #include "OrraStudio/state/OrraReportSnapshotBuilder.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
@@ -50,7 +51,7 @@ OrraStudioState::DescriptiveRow rowOf(std::string label, const Values& values, s
 }
 
 OrraStudioState::DescriptiveFigures figuresOf(const vantrel::NumberColumn& column, const std::string& name) {
-    const auto summary = DescriptiveStatistics::summary(column.values, name, 0.95);
+    const auto summary = DescriptiveStatistics::summary(column, name, 0.95);
     OrraStudioState::DescriptiveFigures figures;
     figures.validN = summary.validN;
     figures.infiniteN = summary.infiniteN;
@@ -78,7 +79,9 @@ OrraStudioState::DescriptivesMade makeDescriptives(const vantrel::ImportedDatase
         if (reads) lock = std::unique_lock(*reads);
         return stop.stop_requested() ? decltype(readColumn()){} : readColumn();
     };
-    const auto numbers = [&](const std::string& name) { return read([&] { return dataset.numberColumn(name, stop); }); };
+    const auto numbers = [&](const std::string& name) {
+        return read([&] { return numberColumn(NumberColumnReader::descriptives, dataset, name, stop); });
+    };
 
     OrraStudioState::DescriptivesMade made{work.cellsVersion, {}, {}, {}};
     for (const std::string& name : work.rows) {
@@ -519,7 +522,7 @@ std::optional<OrraReportQuantSnapshot> OrraStudioState::reportQuantSnapshotOrSta
                 {
                     std::lock_guard lock(*reads);
                     if (stop.stop_requested()) return std::nullopt;
-                    numbers = dataset->numberColumn(*key.variableName, stop);
+                    numbers = numberColumn(NumberColumnReader::reportDescriptiveLines, *dataset, *key.variableName, stop);
                     if (key.groupName) groupCells = dataset->values(*key.groupName, stop);
                 }
                 if (stop.stop_requested()) return std::nullopt;
@@ -567,17 +570,16 @@ OrraStudioState::jointDisplayRowsOrStart(const std::string& groupVariableName, c
                          const std::vector<OrraQualCodeApplication>& applications, std::stop_token stop,
                          std::mutex* reads) -> std::optional<std::vector<OrraJointDisplayRow>> {
         std::vector<std::string> groupValues;
-        std::vector<std::optional<double>> outcomeValues;
+        vantrel::NumberColumn outcome;
         {
             std::unique_lock<std::mutex> lock;
             if (reads) lock = std::unique_lock(*reads);
             if (stop.stop_requested()) return std::nullopt;
             groupValues = dataset.values(key.groupVariableName, stop);
-            outcomeValues = dataset.numericValues(key.outcomeVariableName, stop);
+            outcome = numberColumn(NumberColumnReader::jointDisplay, dataset, key.outcomeVariableName, stop);
         }
         if (stop.stop_requested()) return std::nullopt;
-        return OrraJointDisplayBuilder::buildRows({}, groupValues, outcomeValues, key.themeIDs, key.themes,
-                                                  applications);
+        return OrraJointDisplayBuilder::buildRows({}, groupValues, outcome, key.themeIDs, key.themes, applications);
     };
     if (!cellsFitHere(2)) {
         // The worker reads the two columns where they lie (the state stops it

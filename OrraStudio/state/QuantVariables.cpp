@@ -1,6 +1,7 @@
 #include "OrraStudio/state/QuantVariables.hpp"
 
-#include "VantrelCore/dataset/MissingValue.hpp"
+#include "OrraStudio/state/NumberColumnReaders.hpp"
+
 #include "VantrelCore/prepare/ScaleItemClassifier.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/support/TestProbe.hpp"
@@ -153,11 +154,6 @@ std::vector<std::string> offeredItems(const OrraQuantSettings& settings, const P
 
 } // namespace
 
-vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const std::vector<std::string>& groupCells) {
-    return notNumbers.where(
-        [&](std::size_t row) { return row < groupCells.size() && !vantrel::MissingValue::isMissing(groupCells[row]); });
-}
-
 Variables numericVariables(const ImportedDataset& dataset) { return filtered(dataset, isNumeric); }
 
 Variables descriptiveNumericVariables(const ImportedDataset& dataset) { return filtered(dataset, isDescriptive); }
@@ -290,7 +286,7 @@ vantrel::ItemMatrix reliabilityMatrix(const ImportedDataset& dataset, const Vari
     columns.reserve(variables.size());
     for (const DataVariable& variable : variables) {
         if (stop.stop_requested()) return {};
-        vantrel::NumberColumn column = dataset.numberColumn(variable.name, stop);
+        vantrel::NumberColumn column = numberColumn(NumberColumnReader::reliability, dataset, variable.name, stop);
         columns.push_back(std::move(column.values));
         if (notNumbers) notNumbers->push_back(std::move(column.notNumbers));
     }
@@ -324,18 +320,16 @@ ComparisonCells comparisonCells(const ImportedDataset& dataset, std::string_view
                                 std::stop_token stop) {
     ComparisonCells cells;
     cells.groups = dataset.values(group, stop);
-    vantrel::NumberColumn column = dataset.numberColumn(outcome, stop);
-    cells.notNumbers = notNumbersInGroups(column.notNumbers, cells.groups);
+    vantrel::NumberColumn column = numberColumn(NumberColumnReader::groupComparison, dataset, outcome, stop);
+    cells.notNumbers = std::move(column.notNumbers);
     cells.outcome = std::move(column.values);
     return cells;
 }
 
 std::optional<vantrel::GroupComparisonAnalysisResult> compared(std::string_view outcome, std::string_view group,
                                                                const ComparisonCells& cells) {
-    auto result = vantrel::GroupComparisonEngine::analyze(outcome, group, cells.groups, cells.outcome,
-                                                          kGroupComparisonMissingDataRule);
-    if (result) vantrel::GroupComparisonEngine::nameNotNumbers(*result, cells.notNumbers);
-    return result;
+    return vantrel::GroupComparisonEngine::analyze(outcome, group, cells.groups, cells.outcome,
+                                                   kGroupComparisonMissingDataRule, cells.notNumbers);
 }
 
 std::optional<vantrel::GroupComparisonAnalysisResult> groupComparisonResult(const ImportedDataset& dataset,

@@ -119,14 +119,9 @@ std::optional<vantrel::ReliabilityResult> reliabilityResult(const vantrel::Impor
 // The missing-data rule the group comparison records.
 inline constexpr std::string_view kGroupComparisonMissingDataRule = "analysis-by-analysis deletion";
 
-// The outcome's cells that are not numbers on the rows a comparison groups
-// (those whose group cell is no missing-value marker): the rows it leaves out
-// for want of a group are named apart.
-vantrel::NotNumbers notNumbersInGroups(const vantrel::NotNumbers& notNumbers, const std::vector<std::string>& groupCells);
-
 // The two columns a comparison reads: the group cells, the outcome's numbers
-// and its cells that are not numbers on the rows it groups. Read where the
-// cells lie (a worker holds the state's reading lock meanwhile), analysed after.
+// and its cells that are not numbers. Read where the cells lie (a worker
+// holds the state's reading lock meanwhile), analysed after.
 struct ComparisonCells {
     std::vector<std::string> groups;
     std::vector<std::optional<double>> outcome;

@@ -1,5 +1,6 @@
 #include "OrraStudio/state/VariableRoles.hpp"
 
+#include "OrraStudio/state/NumberColumnReaders.hpp"
 #include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
@@ -118,7 +119,7 @@ MissingSummaryColumns missingSummaryColumns(const vantrel::ImportedDataset& data
     columns.values.resize(names.size());
     columns.notNumbers.resize(names.size());
     vantrel::ThreadPool::parallelFor(names.size(), [&](std::size_t j) {
-        vantrel::NumberColumn column = dataset.numberColumn(names[j], stop);
+        vantrel::NumberColumn column = numberColumn(NumberColumnReader::dataQuality, dataset, names[j], stop);
         columns.values[j] = std::move(column.values);
         columns.notNumbers[j] = std::move(column.notNumbers);
     });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -139,20 +140,23 @@ FieldPackageRefusal FieldPackageRefusal::of(const ZipArchiveReader::ZipError& er
     return error.errorCase() == ZipArchiveReader::ZipError::Case::notAZipFile ? notAZipFile() : damaged(error);
 }
 
-std::uint64_t VorraFieldReader::manifestLimit(std::uint64_t archiveSize) {
-    // The manifest is parsed whole, and its parsed form takes many times its
-    // text; a real study stays far below this.
-    return (std::uint64_t{256} << 20) + 8 * archiveSize;
-}
+namespace {
+
+// The budget's fixed part is divided by this in a test (scaleBudgetForTesting).
+std::atomic<std::uint64_t> budgetDivisor{1};
+
+} // namespace
+
+void VorraFieldReader::scaleBudgetForTesting(std::uint64_t divisor) { budgetDivisor = std::max<std::uint64_t>(divisor, 1); }
 
 std::uint64_t VorraFieldReader::manifestMemoryBudget(std::uint64_t archiveSize) {
-    // The text alone may come near 256 MiB (manifestLimit); a manifest that
-    // dense in values or records is refused rather than read. A real study's
-    // manifest deflates some 60-fold and its reading counts some 15 times its
-    // text, about 1,000 bytes a byte of the package: 9,000 cases of 40 answers
-    // (1.5 MB) count 1,475 MB and are read, while a crafted package, deflated
-    // a thousandfold and more, is refused at well under a gigabyte.
-    return (std::uint64_t{512} << 20) + 1024 * archiveSize;
+    // A real study's manifest deflates some 60- to 80-fold and its reading
+    // counts some 10 to 15 times its text, about 1,000 bytes a byte of the
+    // package: 9,000 cases of 40 answers (1.5 MB) count 1,475 MB and are
+    // read, as is a tablet's sparse study of 20,000 cases of 60 answers
+    // (309 MB of text in 3.96 MB, counted 2.8 GB), while a crafted package,
+    // deflated a thousandfold and more, is refused at well under a gigabyte.
+    return (std::uint64_t{512} << 20) / budgetDivisor.load() + 1024 * archiveSize;
 }
 
 namespace {
@@ -186,114 +190,252 @@ constexpr std::uint64_t kStudioItem = 2 << 10;
 constexpr std::uint64_t kStudioNestedRecord = 4608;
 constexpr std::uint64_t kStudioKeyHeld = 340;
 constexpr std::uint8_t kStudioKeysHeld = 10;
+// An object inside a case counted at its least (every key it may hold at
+// less cost present); what its missing keys cost is added when it closes, so
+// the count never falls as the text goes on.
+constexpr std::uint64_t kStudioNestedLeast = kStudioNestedRecord - kStudioKeysHeld * kStudioKeyHeld;
 
 bool numberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// The keys of the top object that name the cases and the instrument are
+// compared by their first bytes; a longer key is neither.
+constexpr std::size_t kKeyHead = 16;
+
+// The count of manifestMemory, taken over the text in pieces of any size as
+// it is inflated (a text, number or word may run across pieces), kept
+// nowhere. The count never falls as the text goes on, so a beginning whose
+// count passes the budget tells that the whole would: counting stops there.
+// It is checked against the budget after each value, key and bracket, which
+// the text alone places, so the point it stops at (and the sentence that
+// names it) does not depend on how the text came in pieces.
+class MemoryCount {
+public:
+    explicit MemoryCount(std::uint64_t budget) : budget_(budget) {}
+
+    // Counts `piece`, the text's next bytes; false once the count has passed
+    // the budget (the rest is not counted).
+    bool add(std::string_view piece) {
+        if (passed_) return false;
+        const char* at = piece.data();
+        const char* const end = at + piece.size();
+        const auto position = [&] { return counted_ + static_cast<std::uint64_t>(at - piece.data()); };
+        while (at < end) {
+            if (mode_ == Mode::text) {
+                at = textOn(at, end);
+                if (mode_ == Mode::text) break; // the text goes on in the next piece
+                ++at;                           // its closing quote
+                if (!within(position())) break;
+                continue;
+            }
+            if (mode_ == Mode::number) {
+                for (; at < end && numberCharacter(*at); ++at) {
+                    ++tokenLength_;
+                    whole_ = whole_ && *at != '.' && *at != 'e' && *at != 'E';
+                }
+                if (at == end) break;
+                endNumber();
+                if (!within(position())) break;
+                continue;
+            }
+            if (mode_ == Mode::word) {
+                while (at < end && *at >= 'a' && *at <= 'z') ++at;
+                if (at == end) break;
+                mode_ = Mode::between;
+                continue;
+            }
+            const char c = *at;
+            if (c == '"') {
+                mode_ = Mode::text;
+                tokenLength_ = 0;
+                textEscaped_ = escapeNext_ = false;
+                head_.clear();
+                ++at;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                // A manifest may run to gigabytes: a stop ends the count at its next record.
+                if (c == '{') Cancellation::checkpoint(VorraFieldReader::kReadingStage);
+                value();
+                parsed_ += c == '{' ? kObjectHolder : kListHolder;
+                std::uint8_t held = 0;
+                if (c == '{' && inObject_.size() == 2 && !inObject_[1]) {
+                    studio_ += (inCases_ ? kStudioCase : 0) + (inInstrument_ ? kStudioItem : 0);
+                } else if (c == '{' && inObject_.size() >= 3 && inCases_) {
+                    studio_ += kStudioNestedLeast;
+                    held = kStudioKeysHeld;
+                }
+                inObject_.push_back(c == '{');
+                keysHeld_.push_back(held);
+                keyNext_ = c == '{';
+            } else if (c == '}' || c == ']') {
+                if (!inObject_.empty()) close();
+                keyNext_ = false;
+            } else if (c == ',') {
+                keyNext_ = !inObject_.empty() && inObject_.back();
+                ++at;
+                continue;
+            } else if (numberCharacter(c)) {
+                // A whole number of up to 18 digits is held in its slot; any
+                // other is kept as written.
+                mode_ = Mode::number;
+                tokenLength_ = 0;
+                whole_ = true;
+                continue;
+            } else if (c == 't' || c == 'f' || c == 'n') {
+                value();
+                mode_ = Mode::word;
+                ++at;
+                if (!within(position())) break;
+                continue;
+            } else {
+                ++at; // white space, a colon, or a byte no JSON text has there
+                continue;
+            }
+            ++at;
+            if (!within(position())) break;
+        }
+        counted_ += static_cast<std::uint64_t>(at - piece.data());
+        return !passed_;
+    }
+
+    // The end of the text: what is still open counted as closed there. False
+    // when the whole count passes the budget.
+    bool finish() {
+        if (passed_) return false;
+        if (mode_ == Mode::text) endText();
+        else if (mode_ == Mode::number) endNumber();
+        mode_ = Mode::between;
+        while (!inObject_.empty()) close();
+        return within(counted_);
+    }
+
+    // The text, and the larger of its parsed form (counted at half as much
+    // again as its pieces, which a draft's reading of a study kept as parsed,
+    // a log say, measured up to a third more than) and the studio's records:
+    // no road holds both. The tablet import and the bridge read the parsed
+    // form, Open package and the draft the studio's records (the draft beside
+    // the parsed form of what the studio writes, which its records' measures
+    // include).
+    std::uint64_t total() const { return totalAt(counted_); }
+
+    // The refusal of a manifest of `size` bytes whose count passed the
+    // budget: the limit named is the size a manifest as dense as the part
+    // counted may have within the budget.
+    FieldPackageRefusal refusal(std::uint64_t size) const {
+        return FieldPackageRefusal::manifestTooLarge(
+            size, static_cast<std::uint64_t>(static_cast<long double>(passedAt_) * budget_ / passedCount_));
+    }
+
+private:
+    enum class Mode { between, text, number, word };
+
+    std::uint64_t totalAt(std::uint64_t textBytes) const {
+        return textBytes + std::max(parsed_ + parsed_ / 2, studio_);
+    }
+
+    // Whether the count up to `textBytes` of text keeps within the budget;
+    // the first place it does not is kept for the sentence.
+    bool within(std::uint64_t textBytes) {
+        const std::uint64_t total = totalAt(textBytes);
+        if (total <= budget_) return true;
+        passed_ = true;
+        passedAt_ = std::max<std::uint64_t>(textBytes, 1);
+        passedCount_ = total;
+        return false;
+    }
+
+    // A value begins: its slot, and room its list may have grown to past it.
+    void value() { parsed_ += !inObject_.empty() && !inObject_.back() ? 2 * kValueSlot : kValueSlot; }
+
+    // Scans a text's characters up to its closing quote (`at` then names
+    // it, the text counted) or the piece's end.
+    const char* textOn(const char* at, const char* end) {
+        const char* const start = at;
+        if (escapeNext_ && at < end) {
+            escapeNext_ = false;
+            ++at;
+        }
+        while (at < end && *at != '"') {
+            if (*at == '\\') {
+                textEscaped_ = true;
+                if (at + 1 == end) {
+                    escapeNext_ = true;
+                    ++at;
+                    break;
+                }
+                at += 2;
+            } else {
+                ++at;
+            }
+        }
+        const auto scanned = static_cast<std::size_t>(std::min(at, end) - start);
+        if (head_.size() < kKeyHead) head_.append(start, std::min(scanned, kKeyHead - head_.size()));
+        tokenLength_ += scanned;
+        if (at < end) endText();
+        return std::min(at, end);
+    }
+
+    void endText() {
+        mode_ = Mode::between;
+        const std::string_view head = tokenLength_ <= kKeyHead ? std::string_view(head_) : std::string_view();
+        if (keyNext_) {
+            parsed_ += kMemberNode + characters(tokenLength_);
+            keyNext_ = false;
+            if (inObject_.size() == 1) {
+                inCases_ = textEscaped_ || head == "cases";
+                inInstrument_ = textEscaped_ || head == "quantInstrument" || head == "qualInstrument";
+            } else if (!keysHeld_.empty() && keysHeld_.back() > 0) {
+                --keysHeld_.back();
+            }
+        } else {
+            value();
+            parsed_ += kTextHolder + characters(tokenLength_);
+        }
+    }
+
+    void endNumber() {
+        mode_ = Mode::between;
+        value();
+        if (!whole_ || tokenLength_ > 18) parsed_ += kLiteralHolder + block(tokenLength_);
+    }
+
+    // A list or object closes: an object inside a case adds what the studio
+    // keeps of the keys it lacked.
+    void close() {
+        studio_ += keysHeld_.back() * kStudioKeyHeld;
+        inObject_.pop_back();
+        keysHeld_.pop_back();
+    }
+
+    std::uint64_t budget_;
+    std::uint64_t counted_ = 0; // bytes of text counted before the piece
+    std::uint64_t parsed_ = 0, studio_ = 0;
+    bool passed_ = false;
+    std::uint64_t passedAt_ = 0, passedCount_ = 0;
+    // The lists and objects open where the scan is; for each object inside
+    // a case, the keys it may still hold at less cost (else 0).
+    std::vector<bool> inObject_;
+    std::vector<std::uint8_t> keysHeld_;
+    bool keyNext_ = false; // the next text is a member's key
+    // The top object's member being scanned: its cases, or its instrument's
+    // items or prompts (a key written with escapes may be either).
+    bool inCases_ = false, inInstrument_ = false;
+    // The token under way across pieces: a text (its first bytes kept, for
+    // a key of the top object), a number, or a word (true, false, null).
+    Mode mode_ = Mode::between;
+    std::uint64_t tokenLength_ = 0;
+    bool whole_ = true, textEscaped_ = false, escapeNext_ = false;
+    std::string head_;
+};
 
 } // namespace
 
 std::uint64_t VorraFieldReader::manifestMemory(std::string_view text) {
-    // The parsed form's bytes, and the studio's records' apart.
-    std::uint64_t bytes = 0, studio = 0;
-    // The lists and objects open where the scan is; for each object inside
-    // a case, the keys it may still hold at less cost (else 0).
-    std::vector<bool> inObject;
-    std::vector<std::uint8_t> keysHeld;
-    bool keyNext = false; // the next text is a member's key
-    // The top object's member being scanned: its cases, or its instrument's
-    // items or prompts (a key written with escapes may be either).
-    bool inCases = false, inInstrument = false;
-    // A value begins: its slot, and room its list may have grown to past it.
-    const auto value = [&] { bytes += !inObject.empty() && !inObject.back() ? 2 * kValueSlot : kValueSlot; };
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    while (at < end) {
-        const char c = *at;
-        if (c == '"') {
-            const char* const start = ++at;
-            bool escaped = false;
-            while (at < end && *at != '"') {
-                escaped = escaped || *at == '\\';
-                at += *at == '\\' ? 2 : 1;
-            }
-            const std::string_view content(start, static_cast<std::size_t>(std::min(at, end) - start));
-            ++at;
-            if (keyNext) {
-                bytes += kMemberNode + characters(content.size());
-                keyNext = false;
-                if (inObject.size() == 1) {
-                    inCases = escaped || content == "cases";
-                    inInstrument = escaped || content == "quantInstrument" || content == "qualInstrument";
-                } else if (!keysHeld.empty() && keysHeld.back() > 0) {
-                    --keysHeld.back();
-                    studio -= kStudioKeyHeld;
-                }
-            } else {
-                value();
-                bytes += kTextHolder + characters(content.size());
-            }
-            continue;
-        }
-        if (c == '{' || c == '[') {
-            // A manifest may run to hundreds of megabytes: a stop ends the count at its next record.
-            if (c == '{') Cancellation::checkpoint(kReadingStage);
-            value();
-            bytes += c == '{' ? kObjectHolder : kListHolder;
-            std::uint8_t held = 0;
-            if (c == '{' && inObject.size() == 2 && !inObject[1]) {
-                studio += (inCases ? kStudioCase : 0) + (inInstrument ? kStudioItem : 0);
-            } else if (c == '{' && inObject.size() >= 3 && inCases) {
-                studio += kStudioNestedRecord;
-                held = kStudioKeysHeld;
-            }
-            inObject.push_back(c == '{');
-            keysHeld.push_back(held);
-            keyNext = c == '{';
-        } else if (c == '}' || c == ']') {
-            if (!inObject.empty()) inObject.pop_back(), keysHeld.pop_back();
-            keyNext = false;
-        } else if (c == ',') {
-            keyNext = !inObject.empty() && inObject.back();
-        } else if (numberCharacter(c)) {
-            // A whole number of up to 18 digits is held in its slot; any
-            // other is kept as written.
-            const char* const start = at;
-            bool whole = true;
-            for (; at < end && numberCharacter(*at); ++at) whole = whole && *at != '.' && *at != 'e' && *at != 'E';
-            const auto length = static_cast<std::uint64_t>(at - start);
-            value();
-            if (!whole || length > 18) bytes += kLiteralHolder + block(length);
-            continue;
-        } else if (c == 't' || c == 'f' || c == 'n') {
-            value();
-            while (at < end && *at >= 'a' && *at <= 'z') ++at;
-            continue;
-        }
-        ++at;
-    }
-    // The parsed form measured up to a third more than its pieces above (a
-    // draft's reading of a study kept as parsed, a log, say): counted at half
-    // as much again. No road holds both: the tablet import and the bridge
-    // read the parsed form, Open package and the draft the studio's records
-    // (the draft beside the parsed form of what the studio writes, which its
-    // records' measures include), so the larger of the two is counted. The
-    // text itself is held beside either.
-    return text.size() + std::max(bytes + bytes / 2, studio);
+    MemoryCount count(std::numeric_limits<std::uint64_t>::max());
+    count.add(text);
+    count.finish();
+    return count.total();
 }
-
-namespace {
-
-// Refuses a manifest before it is parsed when its reading could not be held
-// in a package of `archiveSize` bytes: the limit named is the size a
-// manifest this dense may have.
-void checkMemory(std::string_view manifest, std::uint64_t archiveSize) {
-    const std::uint64_t memory = VorraFieldReader::manifestMemory(VorraFieldReader::withoutByteOrderMark(manifest));
-    const std::uint64_t budget = VorraFieldReader::manifestMemoryBudget(archiveSize);
-    if (memory > budget)
-        throw FieldPackageRefusal::manifestTooLarge(
-            manifest.size(), static_cast<std::uint64_t>(static_cast<long double>(manifest.size()) * budget / memory));
-}
-
-} // namespace
 
 const ZipArchiveReader::Entry& VorraFieldReader::manifestEntry(const ZipArchiveReader::Directory& package) {
     const std::vector<ZipArchiveReader::Entry>& entries = package.entries();
@@ -304,16 +446,27 @@ const ZipArchiveReader::Entry& VorraFieldReader::manifestEntry(const ZipArchiveR
 
 std::string VorraFieldReader::manifestBytes(ZipArchiveReader::Directory& package) {
     const ZipArchiveReader::Entry& entry = manifestEntry(package);
-    const std::uint64_t limit = manifestLimit(package.archiveSize());
+    const std::uint64_t memoryBudget = manifestMemoryBudget(package.archiveSize());
     const auto declared = static_cast<std::uint64_t>(entry.method == 0 ? entry.compressedSize : entry.uncompressedSize);
-    if (declared > limit) throw FieldPackageRefusal::manifestTooLarge(declared, limit);
+    // Every road holds the text: one said to pass the budget is refused unread.
+    if (declared > memoryBudget) throw FieldPackageRefusal::manifestTooLarge(declared, memoryBudget);
+    // Counted as it inflates and kept nowhere: a manifest whose reading
+    // would pass the budget is refused before any of it is held. One that
+    // keeps within it, found whole at its stated size, is read again into a
+    // text of that size.
+    MemoryCount count(memoryBudget);
     std::string manifest;
     try {
-        manifest = package.data(entry);
+        package.read(entry, [&](std::string_view piece) { return count.add(piece); });
+        if (!count.finish()) throw count.refusal(declared);
+        manifest.reserve(static_cast<std::size_t>(declared));
+        package.read(entry, [&](std::string_view piece) {
+            manifest.append(piece);
+            return true;
+        });
     } catch (const ZipArchiveReader::ZipError& error) {
         throw FieldPackageRefusal::damaged(error);
     }
-    checkMemory(manifest, package.archiveSize());
     // Every other member read and let go, in package order, all within one budget.
     try {
         std::vector<const ZipArchiveReader::Entry*> others;
@@ -354,7 +507,9 @@ Json VorraFieldReader::manifestValue(std::string_view manifest) {
 }
 
 void VorraFieldReader::checkManifest(std::string_view manifest) {
-    checkMemory(manifest, manifest.size()); // a package holding it stored is larger still
+    // Within the budget of any package that holds it stored, which is larger still.
+    MemoryCount count(manifestMemoryBudget(manifest.size()));
+    if (!count.add(manifest) || !count.finish()) throw count.refusal(manifest.size());
     bool object = false;
     try {
         json::JSONPullReader reader(withoutByteOrderMark(manifest), "field package manifest");

@@ -71,23 +71,25 @@ private:
 
 namespace VorraFieldReader {
 
-// The largest manifest a package of `archiveSize` bytes may hold: 256 MiB
-// (a study of some 100,000 cases), and eight times the archive's size
-// beyond that. Past it the manifest is refused with its size and this limit.
-std::uint64_t manifestLimit(std::uint64_t archiveSize);
-
 // The memory the reading of a manifest may take in a package of
-// `archiveSize` bytes: its text and its parsed form together (the form every
-// road builds is many times the text for a dense manifest: an empty object
-// takes some 30 times its bytes). Counted from the text before it is parsed
-// (manifestMemory); past it the manifest is refused with its size and the
-// size a manifest of its density may have within this budget.
+// `archiveSize` bytes: 512 MiB and 1,024 bytes a byte of the package. It
+// bounds the text and its parsed form together (the form every road builds
+// is many times the text for a dense manifest: an empty object takes some 30
+// times its bytes), so it is the one limit of a manifest: one whose stated
+// size passes it is refused unread, and one whose reading would pass it is
+// refused once the count (manifestMemory) of what has inflated of it passes
+// it, before any of its text is held. The refusal names the manifest's size
+// and, for the count, the size a manifest of its density may have.
 std::uint64_t manifestMemoryBudget(std::uint64_t archiveSize);
 // The bytes a manifest's reading takes at most, counted in one pass over the
 // text without parsing it: the text, and the larger of its parsed form (each
 // value, member, list and text at what the parsed form gives it) and the
 // field studio's records of it, as each road holds one or the other.
 std::uint64_t manifestMemory(std::string_view manifest);
+// Test seam: the budget's fixed 512 MiB divided by `divisor` (1: as it is),
+// so that a package a hundredth of a study's size, say, is decided as that
+// study would be.
+void scaleBudgetForTesting(std::uint64_t divisor);
 
 // The package's "manifest.json": the last member of that name, as every ZIP
 // reader (Python's zipfile among them) takes it. FieldPackageRefusal when
@@ -103,9 +105,9 @@ inline constexpr std::string_view kReadingStage = "field package";
 // The bytes of the package's manifest, checked against its size and CRC-32,
 // once the whole package is found sound: every road that reads a package
 // takes it so, and so accepts and refuses the same packages with the same
-// sentence. FieldPackageRefusal when there is no manifest, when it is larger
-// than manifestLimit or its reading would pass manifestMemoryBudget, when it
-// is damaged, or when another member is: all the others are read once, in
+// sentence. FieldPackageRefusal when there is no manifest, when its stated
+// size or its reading would pass manifestMemoryBudget, when it is damaged,
+// or when another member is: all the others are read once, in
 // package order, within an import's ZIP budget (ZipArchiveReader::ReadBudget),
 // each checked against its size and CRC-32, so that a member in a method
 // the reader does not read (bzip2, LZMA, deflate64), a damaged one or more

@@ -81,7 +81,7 @@ std::optional<DescriptiveStatistics::MeanInterval> studentInterval(double mean, 
 }
 
 AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std::int64_t missingN,
-                                   std::int64_t infiniteN) {
+                                   std::int64_t infiniteN, const NotNumbers& notNumbers = {}) {
     using enum AnalysisReadinessStatus;
     AnalysisReadiness readiness;
     if (validN == 0)
@@ -94,6 +94,7 @@ AnalysisReadiness summaryReadiness(std::int64_t totalN, std::int64_t validN, std
     if (missingN > 0)
         readiness.issues.push_back({caution, numtext::integer(missingN) + " values were excluded as missing."});
     if (infiniteN > 0) readiness.issues.push_back({caution, DescriptiveStatistics::infiniteValuesSentence(infiniteN)});
+    if (notNumbers.count > 0) readiness.issues.push_back({caution, notNumbers.sentence()});
     readiness.status = AnalysisReadiness::overallStatus(readiness.issues);
     readiness.minimumRequired = std::string(kDescriptivesMinimum);
     readiness.totalRows = totalN;
@@ -369,6 +370,14 @@ DescriptiveSummary DescriptiveStatistics::summary(std::span<const double> values
                                                   std::optional<std::string> variableName, double confidenceLevel) {
     return summarize(finiteValues(values), static_cast<std::int64_t>(values.size()), std::move(variableName),
                      confidenceLevel);
+}
+
+DescriptiveSummary DescriptiveStatistics::summary(const NumberColumn& column, std::optional<std::string> variableName,
+                                                  double confidenceLevel) {
+    DescriptiveSummary s = summary(column.values, std::move(variableName), confidenceLevel);
+    s.missingN = std::max<std::int64_t>(0, s.missingN - column.notNumbers.count);
+    s.readiness = summaryReadiness(s.totalN, s.validN, s.missingN, s.infiniteN, column.notNumbers);
+    return s;
 }
 
 std::vector<DescriptiveSummary>

@@ -14,6 +14,7 @@
 // shows (`finiteValues`), leaves them out of every figure and of the valid n
 // and names their count, as the group comparison does.
 
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/stats/AnalysisReadiness.hpp"
 #include "VantrelCore/support/JSON.hpp"
 #include "VantrelCore/support/VantrelEngine.hpp"
@@ -182,6 +183,10 @@ struct DescriptiveStatistics {
     static DescriptiveSummary summary(std::span<const std::optional<double>> values,
                                       std::optional<std::string> variableName, double confidenceLevel);
     static DescriptiveSummary summary(std::span<const double> values, std::optional<std::string> variableName,
+                                      double confidenceLevel);
+    // The same of a column read as numbers: its cells that are not numbers
+    // are not missing; the readiness names them apart.
+    static DescriptiveSummary summary(const NumberColumn& column, std::optional<std::string> variableName,
                                       double confidenceLevel);
 
     // One summary per column, in column order, the columns computed in

@@ -1,5 +1,6 @@
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
 
+#include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonOmnibus.hpp"
 #include "VantrelCore/stats/GroupComparisonReadiness.hpp"
@@ -165,6 +166,8 @@ std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& re
     return sentences;
 }
 
+namespace {
+
 void nameNotNumbers(GroupComparisonAnalysisResult& result, const NotNumbers& notNumbers) {
     if (notNumbers.count <= 0) return;
     const std::string sentence = notNumbers.sentence();
@@ -174,16 +177,19 @@ void nameNotNumbers(GroupComparisonAnalysisResult& result, const NotNumbers& not
     result.interpretation.limitations.push_back(sentence);
 }
 
+} // namespace
+
 std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeName, std::string_view groupName,
                                                      std::span<const std::string> groupValues,
                                                      std::span<const std::optional<double>> outcomeValues,
-                                                     std::string_view missingDataRule) {
+                                                     std::string_view missingDataRule,
+                                                     const NotNumbers& outcomeNotNumbers) {
     const std::size_t rows = std::min(groupValues.size(), outcomeValues.size());
     if (rows == 0) return std::nullopt;
 
     // One grouping serves the readiness gate and the tests, so both see the
     // same groups in the same order.
-    const OutcomeGrouping grouping = groupOutcomes(groupValues, outcomeValues);
+    const OutcomeGrouping grouping = groupOutcomes(groupValues, outcomeValues, outcomeNotNumbers.rows);
     AnalysisReadiness gate = readiness(grouping);
     if (gate.status == AnalysisReadinessStatus::blocked) return std::nullopt;
 
@@ -327,6 +333,10 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
     result.warnings = std::move(warnings);
     result.interpretation = std::move(interpretation);
     result.methodFile = std::move(method);
+    // The rows without a group are named apart, as left out for want of one.
+    nameNotNumbers(result, outcomeNotNumbers.where([&](std::size_t row) {
+        return row < rows && !MissingValue::isMissing(groupValues[row]);
+    }));
     return result;
 }
 

@@ -42,14 +42,15 @@ std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& re
 // values, or no omnibus test gives a result. `missingDataRule` is only
 // recorded in the method record. When the selected test left groups out, its
 // caution (leftOutGroupsWarning) leads the warnings.
+// `outcomeNotNumbers` are the outcome's cells that are neither numbers nor
+// missing (NumberColumn), absent in `outcomeValues`: each group counts them
+// apart from its missing values, and those on the rows compared are named
+// (NotNumbers::sentence), a caution among the warnings and the limitations
+// and one of the leftOutWarnings.
 std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeName, std::string_view groupName,
                                                      std::span<const std::string> groupValues,
                                                      std::span<const std::optional<double>> outcomeValues,
-                                                     std::string_view missingDataRule);
-
-// The result naming the outcome's cells that are not numbers on the rows it
-// compares (NotNumbers::sentence), a caution among the warnings and the
-// limitations, and one of the leftOutWarnings; the result as it is for none.
-void nameNotNumbers(GroupComparisonAnalysisResult& result, const NotNumbers& notNumbers);
+                                                     std::string_view missingDataRule,
+                                                     const NotNumbers& outcomeNotNumbers = {});
 
 } // namespace vantrel::GroupComparisonEngine

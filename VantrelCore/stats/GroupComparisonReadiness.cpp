@@ -72,7 +72,8 @@ constexpr std::size_t kRowsPerBlock = 1 << 16;
 } // namespace
 
 OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
-                              std::span<const std::optional<double>> outcomeValues) {
+                              std::span<const std::optional<double>> outcomeValues,
+                              std::span<const std::size_t> notNumberRows) {
     OutcomeGrouping grouping;
     const std::size_t rows = std::min(groupValues.size(), outcomeValues.size());
     grouping.pairedRows = static_cast<std::int64_t>(rows);
@@ -120,17 +121,21 @@ OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
         for (std::size_t row = b * kRowsPerBlock; row < std::min(rows, (b + 1) * kRowsPerBlock); ++row) {
             const std::int32_t slot = groups.groupOfRow[row];
             if (slot == RowGroups::kNoGroup) continue;
-            std::optional<double> value = outcomeValues[row];
-            if (value && !std::isfinite(*value)) value.reset();
             const auto g = static_cast<std::size_t>(slot);
-            cells[g][next[g]++] = value;
+            cells[g][next[g]++] = outcomeValues[row];
         }
     });
+
+    // The cells that are not numbers, few, counted per group.
+    std::vector<std::int64_t> notNumbers(groupCount, 0);
+    for (std::size_t row : notNumberRows)
+        if (row < rows && groups.groupOfRow[row] != RowGroups::kNoGroup)
+            ++notNumbers[static_cast<std::size_t>(groups.groupOfRow[row])];
 
     // Each group's figures on a thread of its own.
     std::vector<std::optional<GroupSummary>> summaries(groups.labels.size());
     ThreadPool::parallelFor(summaries.size(), [&](std::size_t i) {
-        summaries[i].emplace(std::move(groups.labels[i]), cells[i]);
+        summaries[i].emplace(std::move(groups.labels[i]), cells[i], notNumbers[i]);
         std::vector<std::optional<double>>().swap(cells[i]);
     });
     grouping.summaries.reserve(summaries.size());
@@ -160,7 +165,7 @@ AnalysisReadiness readiness(const OutcomeGrouping& grouping) {
                                        " rows have missing group values and will be excluded."});
     if (grouping.infiniteOutcomeRows > 0)
         issues.push_back({caution, infiniteOutcomeRowsWarning(grouping.infiniteOutcomeRows)});
-    if (missingDataImbalance(valid)) issues.push_back({caution, "Missing outcome data are imbalanced across groups."});
+    if (auto imbalance = imbalanceWarning(valid)) issues.push_back({caution, std::move(*imbalance)});
     if (unevenGroupSizes(valid)) issues.push_back({caution, "Group sizes are uneven."});
     if (varianceRatio(valid) > 4.0)
         issues.push_back(
@@ -181,17 +186,34 @@ AnalysisReadiness readiness(std::string_view, std::string_view, std::span<const 
     return readiness(groupOutcomes(groupValues, outcomeValues));
 }
 
-bool missingDataImbalance(std::span<const GroupSummary> summaries) {
+namespace {
+
+// Whether a rate of the groups spreads by 0.1 or more.
+template <typename Rate> bool spreads(std::span<const GroupSummary> summaries, Rate rate) {
     if (summaries.empty()) return false;
     double lowest = 1.0;
     double highest = 0.0;
     for (const GroupSummary& s : summaries) {
-        const std::int64_t total = s.n + s.missingN;
-        const double rate = total > 0 ? static_cast<double>(s.missingN) / static_cast<double>(total) : 0.0;
-        lowest = std::min(lowest, rate);
-        highest = std::max(highest, rate);
+        lowest = std::min(lowest, rate(s));
+        highest = std::max(highest, rate(s));
     }
     return highest - lowest >= 0.1;
+}
+
+} // namespace
+
+bool missingDataImbalance(std::span<const GroupSummary> summaries) {
+    return spreads(summaries, [](const GroupSummary& s) { return s.missingRate(); });
+}
+
+bool leftOutImbalance(std::span<const GroupSummary> summaries) {
+    return spreads(summaries, [](const GroupSummary& s) { return s.leftOutRate(); });
+}
+
+std::optional<std::string> imbalanceWarning(std::span<const GroupSummary> summaries) {
+    if (missingDataImbalance(summaries)) return "Missing outcome data are imbalanced across groups.";
+    if (leftOutImbalance(summaries)) return "Outcome cells left out are imbalanced across groups.";
+    return std::nullopt;
 }
 
 bool unevenGroupSizes(std::span<const GroupSummary> summaries) {
@@ -250,7 +272,8 @@ namespace {
 
 constexpr std::string_view kTooFewValuesTail = " has fewer than two valid outcome values.";
 constexpr std::string_view kMissingGroupRowsTail = " rows were excluded because the group value was missing.";
-constexpr std::string_view kInfiniteOutcomeRowsTail = " rows have infinite outcome values and will be treated as missing.";
+constexpr std::string_view kInfiniteOutcomeRowTail = " row has an infinite outcome value and was left out.";
+constexpr std::string_view kInfiniteOutcomeRowsTail = " rows have infinite outcome values and were left out.";
 
 } // namespace
 
@@ -263,12 +286,12 @@ std::string missingGroupRowsWarning(std::int64_t rows) {
 }
 
 std::string infiniteOutcomeRowsWarning(std::int64_t rows) {
-    return numtext::integer(rows) + std::string(kInfiniteOutcomeRowsTail);
+    return numtext::integer(rows) + std::string(rows == 1 ? kInfiniteOutcomeRowTail : kInfiniteOutcomeRowsTail);
 }
 
 bool isExclusionWarning(std::string_view message) {
     return message.ends_with(kTooFewValuesTail) || message.ends_with(kMissingGroupRowsTail) ||
-           message.ends_with(kInfiniteOutcomeRowsTail);
+           message.ends_with(kInfiniteOutcomeRowTail) || message.ends_with(kInfiniteOutcomeRowsTail);
 }
 
 std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> summaries,
@@ -289,8 +312,7 @@ std::vector<AssumptionWarning> assumptionWarnings(std::span<const GroupSummary> 
     if (missingGroupRows > 0)
         warnings.push_back({caution, missingGroupRowsWarning(missingGroupRows)});
     if (infiniteOutcomeRows > 0) warnings.push_back({caution, infiniteOutcomeRowsWarning(infiniteOutcomeRows)});
-    if (missingDataImbalance(validSummaries))
-        warnings.push_back({caution, "Missing outcome data are imbalanced across groups."});
+    if (auto imbalance = imbalanceWarning(validSummaries)) warnings.push_back({caution, std::move(*imbalance)});
     if (varianceRatio(validSummaries) > 4.0)
         warnings.push_back(
             {caution, "The largest group variance is more than four times the smallest group variance."});

@@ -22,14 +22,15 @@ namespace vantrel::GroupComparisonEngine {
 // the one grouping rule of RowGroups: the trimmed group text under canonical
 // equivalence (case and inner spacing kept), labelled by its first spelling; a
 // row whose trimmed group text is a missing-value marker belongs to no group.
-// Outcome values that are not finite count as missing: an infinity is a number
-// to the dataset but gives no statistic.
+// Only finite outcome values enter a figure: an infinity is a number to the
+// dataset but gives no statistic, and is left out and counted apart from the
+// missing values, as are the cells that are not numbers.
 struct OutcomeGrouping {
     // Rows paired up: the length of the shorter column.
     std::int64_t pairedRows = 0;
     bool columnLengthsDiffer = false;
     std::int64_t missingGroupRows = 0;
-    // Rows of a group whose outcome was infinite (counted as missing).
+    // Rows of a group whose outcome was infinite (left out, not missing).
     std::int64_t infiniteOutcomeRows = 0;
     // Every group, in display order (see sortByGroupLabel).
     std::vector<GroupSummary> summaries;
@@ -38,8 +39,12 @@ struct OutcomeGrouping {
     std::vector<GroupSummary> validSummaries() const;
 };
 
+// `notNumberRows` (ascending) are the rows whose outcome cell is neither a
+// number nor missing (NotNumbers::rows): absent in `outcomeValues`, and
+// counted in each group apart from its missing values.
 OutcomeGrouping groupOutcomes(std::span<const std::string> groupValues,
-                              std::span<const std::optional<double>> outcomeValues);
+                              std::span<const std::optional<double>> outcomeValues,
+                              std::span<const std::size_t> notNumberRows = {});
 
 // Sorts summaries given in first-appearance order into the order in which
 // groups are listed everywhere (RowGroups::displayOrder).
@@ -56,6 +61,14 @@ AnalysisReadiness readiness(const OutcomeGrouping& grouping);
 // Screening flags, over the summaries passed (normally the valid ones).
 // Missing rates (missingN / totalN) spread by 0.1 or more.
 bool missingDataImbalance(std::span<const GroupSummary> summaries);
+// The same of the rows left out of the figures (leftOutRate: missing,
+// infinite, not numbers).
+bool leftOutImbalance(std::span<const GroupSummary> summaries);
+// The caution on those rates, each in its own words: "Missing outcome data
+// are imbalanced across groups." only of missing cells; when they are even
+// but the rows left out are not, "Outcome cells left out are imbalanced
+// across groups."; none when both are even.
+std::optional<std::string> imbalanceWarning(std::span<const GroupSummary> summaries);
 // Among groups with n > 0, largest n / smallest n is at least 1.5.
 bool unevenGroupSizes(std::span<const GroupSummary> summaries);
 // Largest / smallest of the positive variances; 1 when there is none.
@@ -72,8 +85,7 @@ bool ordinalOrSkewFlag(std::span<const GroupSummary> summaries);
 // group with fewer than two valid values ("Leer has fewer than two valid
 // outcome values."), the rows without a group ("2 rows were excluded
 // because the group value was missing.") and the rows whose outcome is
-// infinite ("2 rows have infinite outcome values and will be treated as
-// missing.").
+// infinite ("2 rows have infinite outcome values and were left out.").
 std::string tooFewValuesWarning(std::string_view groupLabel);
 std::string missingGroupRowsWarning(std::int64_t rows);
 std::string infiniteOutcomeRowsWarning(std::int64_t rows);

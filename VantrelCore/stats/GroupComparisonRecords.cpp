@@ -7,15 +7,19 @@
 
 namespace vantrel {
 
-GroupSummary::GroupSummary(std::string label, std::span<const std::optional<double>> values)
+GroupSummary::GroupSummary(std::string label, std::span<const std::optional<double>> values, std::int64_t notNumbers)
     : groupLabel(std::move(label)) {
-    // A value that is not a finite number counts as missing, like an empty cell.
+    // Only finite values enter a figure; NaN is missing, as R's NA.
     for (const auto& value : values) {
         if (value && std::isfinite(*value))
             validValues.push_back(*value);
+        else if (value && std::isinf(*value))
+            ++infiniteN;
         else
             ++missingN;
     }
+    notNumberN = std::clamp<std::int64_t>(notNumbers, 0, missingN);
+    missingN -= notNumberN;
     n = static_cast<std::int64_t>(validValues.size());
     mean = DescriptiveStatistics::mean(validValues);
     median = DescriptiveStatistics::median(validValues);
@@ -36,6 +40,11 @@ GroupSummary::GroupSummary(std::string label, std::span<const std::optional<doub
 double GroupSummary::missingRate() const {
     const auto total = totalN();
     return total == 0 ? 0.0 : static_cast<double>(missingN) / static_cast<double>(total);
+}
+
+double GroupSummary::leftOutRate() const {
+    const auto total = totalN();
+    return total == 0 ? 0.0 : static_cast<double>(leftOutN()) / static_cast<double>(total);
 }
 
 NamedNumericGroup GroupSummary::namedGroup() const { return NamedNumericGroup{groupLabel, validValues}; }

@@ -67,7 +67,11 @@ template <> struct EnumTable<LeveneCenter> {
 struct GroupSummary {
     std::string groupLabel;
     std::int64_t n = 0;
+    // The group's rows left out of its figures, each kind apart: missing
+    // cells (absent or NaN), ±∞, and cells that are neither numbers nor missing.
     std::int64_t missingN = 0;
+    std::int64_t infiniteN = 0;
+    std::int64_t notNumberN = 0;
     std::optional<double> mean;
     std::optional<double> median;
     std::optional<double> standardDeviation;
@@ -80,14 +84,20 @@ struct GroupSummary {
     std::vector<double> validValues;
 
     GroupSummary() = default;
-    // Figures of the present values (absent entries count as missing); the
-    // interval is the 0.95 Student t interval for the mean.
-    GroupSummary(std::string groupLabel, std::span<const std::optional<double>> values);
+    // Figures of the finite values; the interval is the 0.95 Student t
+    // interval for the mean. Of the absent entries, `notNumbers` are cells
+    // that are not numbers (the caller knows them, NumberColumn); the others
+    // are missing.
+    GroupSummary(std::string groupLabel, std::span<const std::optional<double>> values, std::int64_t notNumbers = 0);
 
     const std::string& id() const { return groupLabel; }
-    std::int64_t totalN() const { return n + missingN; }
+    // The group's rows.
+    std::int64_t totalN() const { return n + leftOutN(); }
+    std::int64_t leftOutN() const { return missingN + infiniteN + notNumberN; }
     // missingN / totalN, 0 for an empty group.
     double missingRate() const;
+    // leftOutN / totalN, 0 for an empty group.
+    double leftOutRate() const;
     NamedNumericGroup namedGroup() const;
     // Enough values to enter the comparison (n >= 2).
     bool isValid() const { return n >= 2; }

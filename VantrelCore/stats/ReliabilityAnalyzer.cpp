@@ -425,9 +425,10 @@ std::optional<std::string> negativeItemTotalWarning(const std::vector<Reliabilit
 std::vector<std::string> leftOutAnswerSentences(const ReliabilityResult& result) {
     std::vector<std::string> sentences;
     const auto treatedAsMissing = [](std::int64_t count) { return count == 1 ? " was treated as missing." : " were treated as missing."; };
+    // An infinite answer is a number no figure can take: left out, not missing.
     if (result.infiniteAnswers > 0)
         sentences.push_back(numtext::count(result.infiniteAnswers, "answer is", "answers are") + " infinite and" +
-                            treatedAsMissing(result.infiniteAnswers));
+                            (result.infiniteAnswers == 1 ? " was left out." : " were left out."));
     if (result.notANumberAnswers > 0)
         sentences.push_back(numtext::count(result.notANumberAnswers, "answer is", "answers are") +
                             " not a number (NaN) and" + treatedAsMissing(result.notANumberAnswers));

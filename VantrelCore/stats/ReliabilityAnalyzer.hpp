@@ -142,8 +142,8 @@ std::vector<std::optional<double>> alphaIfDeleted(const ItemMatrix& matrix);
 std::optional<std::string> negativeItemTotalWarning(const std::vector<ReliabilityItemStatistic>& itemStatistics);
 
 // The cautions that name what the figures leave out or items, in this order:
-// the ±∞ answers treated as missing ("3 answers are infinite and were treated
-// as missing."); the negative item-total
+// the ±∞ answers left out ("3 answers are infinite and were left out."), the
+// NaN answers treated as missing; the negative item-total
 // warning above; the items without variation, while alpha is present ("Qc has
 // no variation; it adds nothing to the scale and lowers α.", the last clause
 // only while alpha is positive, which is when it holds); under listwise

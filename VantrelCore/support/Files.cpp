@@ -65,6 +65,10 @@ std::string sizeText(std::uint64_t bytes) {
 FailureSeam<bool> writeFailures;
 bool injectedFailure(std::string_view step) { return writeFailures.at(step); }
 
+// The system's error a test has a look at a path, or the opening of a file
+// to read, fail with (0: none).
+FailureSeam<int> lookFailures;
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -268,6 +272,7 @@ namespace {
 
 // Opens a regular file for reading; O_NONBLOCK keeps a FIFO from blocking the open.
 FileDescriptor openRegular(const std::filesystem::path& path, struct stat& info) {
+    if (const int injected = lookFailures.at(path.native())) throwReadError(path, injected);
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -707,6 +712,35 @@ FileReadError folderReadError(const std::filesystem::path& folder, int errorNumb
 
 void setWriteFailureInjectionForTesting(std::function<bool(std::string_view step)> inject) {
     writeFailures.set(std::move(inject));
+}
+
+int lookAt(const std::filesystem::path& path) {
+    if (const int injected = lookFailures.at(path.native())) return injected;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
+}
+
+bool isGone(int errorNumber) { return errorNumber == ENOENT || errorNumber == ENOTDIR; }
+
+std::string unreachableSentence(std::string_view failing, const std::filesystem::path& path, int errorNumber) {
+    const std::string start = std::string(failing) + ": " + path.string();
+    if (isGone(errorNumber)) return start + " could not be found. It may have been moved or deleted.";
+    if (errorNumber != EACCES && errorNumber != EPERM) return start + " could not be reached: " + reason(errorNumber) + ".";
+    // The folder that refuses is the deepest on the way that can still be
+    // looked at: it is the one this account may not enter.
+    std::filesystem::path closed = path;
+    for (std::filesystem::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (lookAt(folder) == 0) {
+            closed = folder;
+            break;
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return start + " could not be reached. " + folderReadError(closed, errorNumber).what();
+}
+
+void setLookFailureInjectionForTesting(std::function<int(std::string_view path)> inject) {
+    lookFailures.set(std::move(inject));
 }
 
 } // namespace vantrel::Files

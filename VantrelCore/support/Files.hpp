@@ -137,6 +137,29 @@ FileWriteError writeError(const std::filesystem::path& path, int errorNumber);
 // error number ("The folder "qual" could not be read: <the system's reason>.").
 FileReadError folderReadError(const std::filesystem::path& folder, int errorNumber);
 
+// What the system says when `path` is looked at (links followed): 0 when
+// something is there, else its error number: ENOENT when nothing is,
+// ENOTDIR when a file stands where a folder on the way should, EACCES when
+// a folder on the way may not be entered by this account, and others
+// (ELOOP, ENAMETOOLONG, EIO) their own. The one look every road that opens
+// a project, a package or a file named to it takes before it says why not.
+int lookAt(const std::filesystem::path& path);
+// Whether lookAt's error number says nothing is there (ENOENT, ENOTDIR).
+bool isGone(int errorNumber);
+// Why `path` could not be opened, for lookAt's error number, after
+// `failing` ("Could not open the project"): "…: <path> could not be found.
+// It may have been moved or deleted." when it is gone; "…: <path> could not
+// be reached. The folder "b" could not be read: Permission denied." for
+// EACCES and EPERM, naming the folder on the way this account may not
+// enter; "…: <path> could not be reached: <the system's reason>." else.
+std::string unreachableSentence(std::string_view failing, const std::filesystem::path& path, int errorNumber);
+
+// Test seam: when set, called with the path of each look (lookAt) and each
+// opening of a file to read (readAll, readRegularFile, RegularFileReader);
+// a result that is not 0 is the system's error number that look or opening
+// fails with, as when the tests, run as root, cannot be refused a folder.
+void setLookFailureInjectionForTesting(std::function<int(std::string_view path)> inject);
+
 // Test seam: when set, called before each write step ("open", "write", "sync",
 // and "rename" of the atomic write, and "sync folder" once the file is in
 // place) and a true result makes that step fail as the system would (a

@@ -535,30 +535,37 @@ TEST(GroupComparisonEngine, AnalyzesAnImportedDatasetsColumns) {
                                               "A,inf\n"
                                               "b,twelve\n"
                                               "b,12\n");
-    const auto result = analyze("score", "group", dataset.values("group"), dataset.numericValues("score"),
-                                "analysis-by-analysis deletion");
+    const NumberColumn score = dataset.numberColumn("score");
+    const auto result = analyze("score", "group", dataset.values("group"), score.values,
+                                "analysis-by-analysis deletion", score.notNumbers);
     ASSERT_TRUE(result.has_value());
     // "A" and "a" compare equal case-insensitively: first appearance decides.
     EXPECT_EQ(labelsOf(result->groupSummaries), (std::vector<std::string>{"A", "a", "b"}));
     const GroupSummary& a = result->groupSummaries[0];
     EXPECT_EQ(a.validValues, (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(a.missingN, 1); // the infinite value
-    EXPECT_EQ(result->groupSummaries[2].missingN, 1);
+    // Neither the infinite value nor "twelve" is missing: each is left out and counted apart.
+    EXPECT_EQ(a.missingN, 0);
+    EXPECT_EQ(a.infiniteN, 1);
+    EXPECT_EQ(result->groupSummaries[2].missingN, 0);
+    EXPECT_EQ(result->groupSummaries[2].notNumberN, 1);
+    EXPECT_TRUE(hasWarning(*result, WarningLevel::caution,
+                           "1 value is not a number (\"twelve\") and was left out."));
     EXPECT_EQ(result->missingGroupRows, 1);
     EXPECT_EQ(result->readiness.totalRows, 11);
     EXPECT_EQ(result->readiness.validCases, 8);
     EXPECT_TRUE(hasIssue(result->readiness, AnalysisReadinessStatus::caution,
                          "1 rows have missing group values and will be excluded."));
     EXPECT_TRUE(hasIssue(result->readiness, AnalysisReadinessStatus::caution,
-                         "1 rows have infinite outcome values and will be treated as missing."));
+                         "1 row has an infinite outcome value and was left out."));
     EXPECT_TRUE(hasWarning(*result, WarningLevel::caution,
                            "1 rows were excluded because the group value was missing."));
     // The infinite value is left out with a sentence the screen and the report carry.
     EXPECT_TRUE(hasWarning(*result, WarningLevel::caution,
-                           "1 rows have infinite outcome values and will be treated as missing."));
+                           "1 row has an infinite outcome value and was left out."));
     EXPECT_EQ(GroupComparisonEngine::leftOutWarnings(*result),
               (std::vector<std::string>{"1 rows were excluded because the group value was missing.",
-                                        "1 rows have infinite outcome values and will be treated as missing."}));
+                                        "1 row has an infinite outcome value and was left out.",
+                                        "1 value is not a number (\"twelve\") and was left out."}));
     for (const auto& s : result->groupSummaries) {
         ASSERT_TRUE(s.mean.has_value());
         EXPECT_TRUE(std::isfinite(*s.mean));

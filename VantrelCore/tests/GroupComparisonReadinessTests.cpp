@@ -151,7 +151,7 @@ TEST(GroupComparisonReadiness, GroupSummaryFiguresForEmptyAndSingleValueGroups) 
     EXPECT_NEAR(*two.confidenceIntervalUpper, 3.0 + 12.7062047361747, 1e-9);
 }
 
-TEST(GroupComparisonReadiness, InfiniteOutcomesAreMissingWithACaution) {
+TEST(GroupComparisonReadiness, InfiniteOutcomesAreLeftOutWithACaution) {
     // "inf" is a number to the dataset; here it must not reach a statistic.
     std::vector<std::string> groups;
     Cells outcomes;
@@ -165,8 +165,11 @@ TEST(GroupComparisonReadiness, InfiniteOutcomesAreMissingWithACaution) {
     EXPECT_EQ(grouping.infiniteOutcomeRows, 2);
     ASSERT_EQ(grouping.summaries.size(), 2u);
     EXPECT_EQ(grouping.summaries[0].n, 15);
-    EXPECT_EQ(grouping.summaries[0].missingN, 2);
-    EXPECT_EQ(grouping.summaries[1].missingN, 2);
+    // Infinite values are left out, not missing: NaN and an empty cell are.
+    EXPECT_EQ(grouping.summaries[0].missingN, 1);
+    EXPECT_EQ(grouping.summaries[0].infiniteN, 1);
+    EXPECT_EQ(grouping.summaries[1].missingN, 1);
+    EXPECT_EQ(grouping.summaries[1].infiniteN, 1);
     EXPECT_TRUE(std::isfinite(*grouping.summaries[0].mean));
     EXPECT_TRUE(std::isfinite(*grouping.summaries[1].variance));
 
@@ -174,9 +177,53 @@ TEST(GroupComparisonReadiness, InfiniteOutcomesAreMissingWithACaution) {
     EXPECT_EQ(r.status, Status::caution);
     EXPECT_EQ(messages(r), (std::vector<std::string>{
                                "1 rows have missing group values and will be excluded.",
-                               "2 rows have infinite outcome values and will be treated as missing.",
+                               "2 rows have infinite outcome values and were left out.",
                            }));
     EXPECT_EQ(r.validCases, 30);
+}
+
+// "Missing" is said only of missing cells: rows left out as infinite or as
+// cells that are not numbers make their own caution when they, and not the
+// missing cells, are imbalanced across the groups.
+TEST(GroupComparisonReadiness, TheImbalanceCautionNamesOnlyMissingCellsMissing) {
+    struct Case {
+        const char* name;
+        Cells a;                          // A's ten outcomes (B's ten are all present)
+        std::vector<std::size_t> notNumbers; // rows of A whose cell is not a number
+        std::optional<std::string> caution;
+    };
+    const std::optional<double> none;
+    const Case cases[] = {
+        {"three missing", {none, none, none, 4, 5, 6, 7, 8, 9, 10}, {}, "Missing outcome data are imbalanced across groups."},
+        {"three not numbers", {none, none, none, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 2},
+         "Outcome cells left out are imbalanced across groups."},
+        {"two infinite", {kInf, -kInf, 3, 4, 5, 6, 7, 8, 9, 10}, {}, "Outcome cells left out are imbalanced across groups."},
+        // Missing cells that are imbalanced by themselves are said so, once.
+        {"three missing, three not numbers", {none, none, none, none, none, none, 7, 8, 9, 10}, {3, 4, 5},
+         "Missing outcome data are imbalanced across groups."},
+        {"none left out", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> groups(10, "A");
+        Cells outcomes = c.a;
+        addRows(groups, outcomes, "B", 10);
+        const auto grouping = GCE::groupOutcomes(groups, outcomes, c.notNumbers);
+        std::int64_t notNumbers = 0;
+        for (const GroupSummary& s : grouping.summaries) notNumbers += s.notNumberN;
+        EXPECT_EQ(notNumbers, static_cast<std::int64_t>(c.notNumbers.size()));
+        const auto issues = messages(GCE::readiness(grouping));
+        const auto warnings = messages(GCE::assumptionWarnings(grouping.summaries, grouping.validSummaries(), 0,
+                                                               grouping.infiniteOutcomeRows, std::nullopt, false,
+                                                               false, false));
+        for (const std::string_view sentence :
+             {"Missing outcome data are imbalanced across groups.", "Outcome cells left out are imbalanced across groups."}) {
+            const bool expected = c.caution == sentence;
+            EXPECT_EQ(std::count(issues.begin(), issues.end(), sentence), expected ? 1 : 0) << sentence;
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "caution: " + std::string(sentence)), expected ? 1 : 0)
+                << sentence;
+        }
+    }
 }
 
 TEST(GroupComparisonReadiness, ReadinessRecords) {
@@ -232,12 +279,13 @@ TEST(GroupComparisonReadiness, ReadinessRecords) {
     }
     {
         // Every caution, in the order they are raised: B holds one value,
-        // C is 1.5 times A's size and misses 4 of 34, its spread is 9 times A's.
+        // C is 1.5 times A's size, misses 4 of 35 and holds one infinite
+        // value, its spread is 9 times A's.
         Case c{"every caution", {}, {}, Status::caution, 0, 70, 3,
                {"Outcome and group columns have different row counts; extra rows were ignored.",
                 "B has fewer than two valid outcome values and will be excluded.",
                 "3 rows have missing group values and will be excluded.",
-                "1 rows have infinite outcome values and will be treated as missing.",
+                "1 row has an infinite outcome value and was left out.",
                 "Missing outcome data are imbalanced across groups.", "Group sizes are uneven.",
                 "The largest group variance is more than four times the smallest group variance."}};
         addRows(c.groups, c.outcomes, "A", 20);
@@ -246,8 +294,9 @@ TEST(GroupComparisonReadiness, ReadinessRecords) {
             c.groups.push_back("C");
             c.outcomes.push_back(3.0 * i);
         }
-        c.groups.insert(c.groups.end(), {"B", "C", "C", "C", "C", " NULL", "-", "."});
-        c.outcomes.insert(c.outcomes.end(), {1.0, kInf, std::nullopt, std::nullopt, std::nullopt, 1.0, 1.0, 1.0});
+        c.groups.insert(c.groups.end(), {"B", "C", "C", "C", "C", "C", " NULL", "-", "."});
+        c.outcomes.insert(c.outcomes.end(),
+                          {1.0, kInf, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1.0, 1.0, 1.0});
         c.totalRows = static_cast<std::int64_t>(c.outcomes.size());
         c.groups.push_back("A"); // no outcome: beyond the paired rows
         cases.push_back(c);
@@ -358,7 +407,7 @@ TEST(GroupComparisonReadiness, AssumptionWarnings) {
                   "caution: Total valid N is below 30; treat results as exploratory.",
                   "caution: Group sizes are uneven.",
                   "caution: 1 rows were excluded because the group value was missing.",
-                  "caution: 2 rows have infinite outcome values and will be treated as missing.",
+                  "caution: 2 rows have infinite outcome values and were left out.",
                   "caution: Missing outcome data are imbalanced across groups.",
                   "caution: The largest group variance is more than four times the smallest group variance.",
                   "serious: Brown-Forsythe test flags unequal variances.",

@@ -75,17 +75,34 @@ TEST(GroupComparisonRecords, GroupSummaryOfTinyAndNonFiniteGroups) {
     EXPECT_FALSE(empty.mean || empty.minimum || empty.standardDeviation || empty.confidenceIntervalLower);
     EXPECT_FALSE(empty.isValid());
 
-    // One value: location figures only. Infinite and NaN entries count as missing,
-    // so they cannot turn the figures into NaN.
+    // One value: location figures only. Infinite and NaN entries enter no
+    // figure, so they cannot turn the figures into NaN; NaN is missing (R's
+    // NA), an infinite value is left out and counted apart.
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::optional<double>> values = {inf, 7.0, std::numeric_limits<double>::quiet_NaN(), -inf};
     const GroupSummary one("One", values);
     EXPECT_EQ(one.n, 1);
-    EXPECT_EQ(one.missingN, 3);
+    EXPECT_EQ(one.missingN, 1);
+    EXPECT_EQ(one.infiniteN, 2);
+    EXPECT_EQ(one.totalN(), 4);
+    EXPECT_DOUBLE_EQ(one.missingRate(), 0.25);
+    EXPECT_DOUBLE_EQ(one.leftOutRate(), 0.75);
     EXPECT_EQ(*one.mean, 7.0);
     EXPECT_EQ(*one.minimum, 7.0);
     EXPECT_FALSE(one.standardDeviation || one.variance || one.standardError || one.confidenceIntervalUpper);
     EXPECT_FALSE(one.isValid());
+}
+
+TEST(GroupComparisonRecords, GroupSummaryCountsCellsThatAreNotNumbersApartFromTheMissing) {
+    // Of the three absent entries, the caller knows two are cells that are not numbers.
+    const std::vector<std::optional<double>> values = {1.0, std::nullopt, 2.0, std::nullopt, std::nullopt, 4.0};
+    const GroupSummary s("G", values, 2);
+    EXPECT_EQ(s.n, 3);
+    EXPECT_EQ(s.missingN, 1);
+    EXPECT_EQ(s.notNumberN, 2);
+    EXPECT_EQ(s.totalN(), 6);
+    EXPECT_DOUBLE_EQ(s.missingRate(), 1.0 / 6.0);
+    EXPECT_DOUBLE_EQ(s.leftOutRate(), 0.5);
 }
 
 TEST(GroupComparisonRecords, IdentifiersAndTotals) {

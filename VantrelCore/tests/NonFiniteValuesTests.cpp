@@ -214,7 +214,7 @@ TEST(NonFiniteValues, ColumnStatisticsSummaryAndReliabilityNameWhatTheyLeftOut) 
         return std::find(result.warnings.begin(), result.warnings.end(), sentence) != result.warnings.end();
     };
     EXPECT_TRUE(warned("2 answers are not a number (NaN) and were treated as missing."));
-    EXPECT_TRUE(warned("1 answer is infinite and was treated as missing."));
+    EXPECT_TRUE(warned("1 answer is infinite and was left out."));
     const nlohmann::json parsed = json::parse(toJSON(result).dump(), "reliability result");
     EXPECT_EQ(readReliabilityResult(json::Value(parsed, "reliability result")), result);
 }
@@ -455,7 +455,7 @@ struct Verdict {
 
 // The count a sentence names for infinite values: "2 rows hold an infinite
 // value and were left out.", "2 infinite values were left out.", "2 answers
-// are infinite and were treated as missing.".
+// are infinite and were left out.".
 std::optional<std::int64_t> namedCount(const std::string& sentence) {
     static const std::regex counted(R"((?:^|[.:;] )(\d+) [^.]*infinite)");
     std::smatch match;

@@ -4,6 +4,7 @@
 // one of numbers, and the rows' names: NumberColumnRuleTests.)
 #include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
+#include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/MissingDataAnalysis.hpp"
 #include "VantrelCore/stats/ReliabilityAnalyzer.hpp"
 
@@ -61,6 +62,23 @@ TEST(NotNumbers, TheMissingDataSummaryCountsThemApartAndNoRowHoldingOneIsComplet
     EXPECT_EQ(summary.perVariable[0].notNumbers.first, (std::vector<std::string>{"2,5"}));
     EXPECT_TRUE(summary.perVariable[0].notNumbers.rows.empty());
     EXPECT_EQ(summary.perVariable[1].missingCount, 1);
+}
+
+TEST(NotNumbers, TheDescriptiveSummaryCallsOnlyMissingCellsMissing) {
+    // R: x <- suppressWarnings(as.numeric(c("1", "2,5", "NA", "4", "refused", "Inf"))): 2 values
+    // after the infinite one is left out, 1 missing cell ("NA"), 2 cells that are not numbers.
+    const NumberColumn x = NumberColumn::of(std::vector<std::string>{"1", "2,5", "NA", "4", "refused", "Inf"});
+    const DescriptiveSummary summary = DescriptiveStatistics::summary(x, "x", 0.95);
+    EXPECT_EQ(summary.validN, 2);
+    EXPECT_EQ(summary.infiniteN, 1);
+    EXPECT_EQ(summary.missingN, 1);
+    std::vector<std::string> issues;
+    for (const AnalysisReadinessIssue& issue : summary.readiness.issues) issues.push_back(issue.message);
+    EXPECT_NE(std::find(issues.begin(), issues.end(), "1 values were excluded as missing."), issues.end());
+    EXPECT_NE(std::find(issues.begin(), issues.end(), "1 infinite value was left out."), issues.end());
+    EXPECT_NE(std::find(issues.begin(), issues.end(),
+                        "2 values are not numbers (\"2,5\", \"refused\") and were left out."),
+              issues.end());
 }
 
 TEST(NotNumbers, ReliabilityNamesThemPerItemBesideTheOtherAnswersLeftOut) {

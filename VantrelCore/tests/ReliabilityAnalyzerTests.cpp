@@ -581,7 +581,7 @@ TEST(ReliabilityAnalyzerTests, InfiniteAnswersCountAsMissingAndAreNamed) {
         EXPECT_EQ(result.casesUsed, expected.casesUsed);
         EXPECT_EQ(result.itemStatistics[1].missingCount, 1);
         EXPECT_NE(std::find(result.warnings.begin(), result.warnings.end(),
-                            "1 answer is infinite and was treated as missing."),
+                            "1 answer is infinite and was left out."),
                   result.warnings.end());
     }
 }

@@ -1,7 +1,9 @@
 #include "VantrelCore/import/TableLimits.hpp"
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/tests/ScaledFieldBudget.hpp"
 #include "VantrelCore/tests/ZipBuilder.hpp"
 #include "testing/TestData.hpp"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,11 +152,12 @@ TEST(VorraFieldReader, CasesTimesColumnsRespectCellLimit) {
     EXPECT_THROW(VorraFieldReader::read(storedArchive(manifest)), TableTooLargeError);
 }
 
-// A package cannot ask for far more than it holds: a manifest that inflates
-// past 256 MiB and eight times the package's size is refused by a sentence
-// naming its size and that limit, and a table whose cells are mostly keys
-// and items the cases do not state is refused before it is built. A sparse
-// table of a sensible size is read.
+// A package cannot ask for far more than it holds: a manifest said to
+// inflate past what the reading of a package of its size may take (512 MiB
+// and 1,024 bytes a byte of the package) is refused by a sentence naming its
+// size and that limit, and a table whose cells are mostly keys and items the
+// cases do not state is refused before it is built. A sparse table of a
+// sensible size is read.
 TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
     // The limit bounds the memory a reading takes, not only the text: a
     // manifest whose reading could not be held is refused before it is
@@ -165,7 +169,7 @@ TEST(VorraFieldReader, PackagesCannotAskForFarMoreThanTheyHold) {
     crossed += "]}";
     const std::vector<std::pair<std::string, std::string>> refused{
         {fixture("manifest_bomb.vorrafield"),
-         "This field package's manifest.json holds 314.6 MB, more than the 268.4 MB a package of its size may hold."},
+         "This field package's manifest.json holds 1073.7 MB, more than the 537.1 MB a package of its size may hold."},
         // 100,000 empty cases in 474 bytes: the studio's records of them alone would take 800 MB.
         {fixture("dense_manifest.vorrafield"),
          "This field package's manifest.json holds 0.3 MB, more than the 0.1 MB a package of its size may hold."},
@@ -271,7 +275,8 @@ TEST(VorraFieldReader, TheMemoryCountHoldsWhatEachShapeOfManifestTakes) {
 // 12,000 and 20,000 cases of 60 items (185 MB of manifest in a 2.6 MB
 // package, 252 MB in 2.84 MB), and a log of 200,000 small entries beside the
 // cases; the same study in a package too small for what its reading takes is
-// refused.
+// refused. Packages a thousandth of such a study's size are read or refused
+// whole, as the study would be.
 TEST(VorraFieldReader, RealStudiesOfEveryShapeAreWithinTheBudget) {
     // A study's count grows with its cases: counted at `cases` from 100 and 200 of them.
     std::map<std::pair<int, int>, std::pair<std::uint64_t, std::uint64_t>> counted;
@@ -304,6 +309,53 @@ TEST(VorraFieldReader, RealStudiesOfEveryShapeAreWithinTheBudget) {
     for (const Study& study : studies) {
         const std::uint64_t count = studyCount(study.cases, study.answeredEvery, study.indent);
         EXPECT_EQ(count <= VorraFieldReader::manifestMemoryBudget(study.package), study.read) << study.name << ": counted " << count;
+    }
+
+    // Packages read whole, a thousandth of the size of those they stand for,
+    // against the budget's fixed part at a thousandth: the reported study
+    // (make_packages.py: 20 cases for 20,000, 320 KB of manifest in 4.8 KB
+    // for 309 MB in 3.96 MB) is read, its text more than the 256 MiB and
+    // eight times the package a manifest once might inflate to; so is the
+    // same indented (its text a quarter more, its reading the same). A
+    // manifest said to pass the budget, or counted past it (100,000 empty
+    // cases in 474 bytes), is refused with its one sentence, the count
+    // stopping where it passed the budget.
+    struct Package {
+        const char* file;
+        std::optional<std::string> refusal; // none: read
+    };
+    const Package packages[] = {
+        {"sparse_study.vorrafield", std::nullopt},
+        {"sparse_study_indented.vorrafield", std::nullopt},
+        {"manifest_bomb.vorrafield",
+         "This field package's manifest.json holds 1073.7 MB, more than the 0.7 MB a package of its size may hold."},
+        {"dense_manifest.vorrafield",
+         "This field package's manifest.json holds 0.3 MB, more than the 0.0 MB a package of its size may hold."},
+    };
+    const testing::ScaledFieldBudget thousandth(1000);
+    std::optional<VorraFieldPackage> study;
+    for (const Package& package : packages) {
+        SCOPED_TRACE(package.file);
+        std::size_t casesCounted = 0;
+        Cancellation::setCheckpointProbeForTesting([&](std::string_view stage) { casesCounted += stage == VorraFieldReader::kReadingStage; });
+        const Cancellation::Scope counted{std::stop_token()};
+        try {
+            const VorraFieldPackage read = VorraFieldReader::read(fixture(package.file));
+            EXPECT_EQ(package.refusal, std::nullopt);
+            EXPECT_EQ(read.headers.size(), 64u);
+            EXPECT_EQ(read.rows.size(), 20u);
+            if (study) {
+                EXPECT_EQ(read, *study) << "the same study, however it is laid out";
+            }
+            study = read;
+        } catch (const FieldPackageRefusal& refusal) {
+            EXPECT_EQ(refusal.what(), package.refusal.value_or("read"));
+        }
+        Cancellation::setCheckpointProbeForTesting({});
+        // 100,000 cases, counted no further than the budget's 50 or so.
+        if (package.refusal) {
+            EXPECT_LT(casesCounted, 100u) << "cases counted";
+        }
     }
 
     Json log = Json::array();

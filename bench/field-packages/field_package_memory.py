@@ -32,15 +32,25 @@ def details(c):
     return {"participantID": "P%05d" % c, "groupRole": "", "siteLocation": "", "sessionDate": ""}
 
 
-def sparse(n, rnd, answered=0.05):
+def sparse(n, rnd, answered=0.05, it=None, site=""):
     """A tablet's study: every response of 60 items written, one in twenty answered (pretty-printed)."""
-    it = items(60)
+    it = it or items(60)
     return {"format": "vantrel.vorrafield", "version": 2, "quantInstrument": it, "cases": [
-        {"metadata": details(c), "quantResponses": [
+        {"metadata": dict(details(c), participantID=site + "P%05d" % c) if site else details(c), "quantResponses": [
             {"id": i["id"], "itemText": i["itemText"], "inputType": "likert", "choices": [], "linkedPrompt": "",
              "linkedResponse": "", "disposition": "Explains",
              "likertValue": rnd.randint(1, 5) if rnd.random() < answered else None, "numericValue": None,
              "choiceValue": None} for i in it]} for c in range(n)]}
+
+
+# The study reported: item texts of a real instrument, so that 20,000 cases write 309.0 MB of manifest.
+STEMS = ["The staff at this clinic listened to what I'd said.", "I trust the people who run this service.",
+         "I would come back here for my next visit."]
+
+
+def reported(n, rnd):
+    it = [dict(item, itemText="%s (item %d)" % (STEMS[i % 3], i + 1)) for i, item in enumerate(items(60))]
+    return sparse(n, rnd, 0.1, it, "Site A-")
 
 
 def dense(n, rnd):
@@ -52,12 +62,16 @@ def dense(n, rnd):
 
 
 SHAPES = {
-    # name: (manifest of size n, the two sizes, the indent it is written with, or None[, its deflate level: 9 else])
+    # name: (manifest of size n, the two sizes, the indent it is written with, or None[, its deflate level: 9 else
+    # [, the package's size at n, a photo of random bytes filling it to that]])
     "sparse": (sparse, (1000, 2000), 2),
     # The study of 20,000 cases reported: one in ten answered, and the same study with every response answered
     # (on one line, deflated at zlib's default level: indented, its text would pass the limit of its package).
     "sparse-study": (lambda n, r: sparse(n, r, 0.1), (10000, 20000), None, 6),
     "answered-study": (lambda n, r: sparse(n, r, 1.0), (10000, 20000), None, 6),
+    # The package reported: 309.0 MB of manifest at 20,000 cases in a package of 3.958 MB (its manifest "more than
+    # the 300.1 MB a package of its size may hold"), the manifest deflated at zlib's default level beside a photo.
+    "reported-study": (reported, (10000, 20000), None, 6, lambda n: 3_958_000 * n // 20000),
     "dense": (dense, (1500, 3000), None),
     "empty": (lambda n, r: {"cases": [{}] * n}, (20000, 40000), None),
     "empty-instrument": (lambda n, r: {"quantInstrument": items(100), "cases": [{}] * n}, (2000, 4000), None),
@@ -80,10 +94,16 @@ SHAPES = {
 def package(shape, n):
     path = os.path.join(out, "%s-%d.vorrafield" % (shape, n))
     if not os.path.exists(path):
-        make, _, indent, *level = SHAPES[shape]
+        make, _, indent, *rest = SHAPES[shape]
+        level, fill = rest[0] if rest else 9, rest[1] if len(rest) > 1 else None
         text = json.dumps(make(n, random.Random(5)), indent=indent)
-        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=level[0] if level else 9) as z:
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=level) as z:
             z.writestr("manifest.json", text)
+        if fill:
+            # The photo's own header and directory record take the name twice and 76 bytes.
+            room = fill(n) - os.path.getsize(path) - 2 * len("artifacts/site-photo.jpg") - 76
+            with zipfile.ZipFile(path, "a", zipfile.ZIP_STORED) as z:
+                z.writestr("artifacts/site-photo.jpg", random.Random(7).randbytes(max(room, 0)))
     return path
 
 

@@ -151,7 +151,7 @@ bool isSafeMediaName(std::string_view name);
 // for a package no road reads (the manifest read as the tablet import reads
 // it, vantrel::VorraFieldReader): nothing of such a package is read. Memory
 // stays within the entries' bounds (the manifest VorraFieldReader's
-// manifestLimit; the media and other members, read together within 256 MiB
+// manifestMemoryBudget; the media and other members, read together within 256 MiB
 // or 128 x size when more, are not held). Every other member is kept in
 // `packageMembers`.
 // Before the read, the temporaries that writers of this package killed before

@@ -50,11 +50,17 @@ OrraJointDisplayRow OrraJointDisplayRow::fromJSON(const vantrel::json::Value& va
 bool operator==(const OrraJointDisplayRow& a, const OrraJointDisplayRow& b) {
     return a.id == b.id && sameText(a.groupLabel, b.groupLabel) && a.quantMean == b.quantMean &&
            a.quantSD == b.quantSD && a.quantN == b.quantN &&
-           a.quantInfiniteN == b.quantInfiniteN && a.themeCounts == b.themeCounts &&
+           a.quantInfiniteN == b.quantInfiniteN && a.quantNotNumbers == b.quantNotNumbers &&
+           a.themeCounts == b.themeCounts &&
            sameText(a.narrative, b.narrative);
 }
 
 nlohmann::json toJSON(const OrraJointDisplayRow& r) { return vantrel::json::recordToDOM(r); }
+
+vantrel::NotNumbers OrraJointDisplayRow::notNumbers() const {
+    if (!quantNotNumbers) return {};
+    return vantrel::NotNumbers{quantNotNumbers->count, quantNotNumbers->first, {}, {}};
+}
 
 // ---- joint displays
 

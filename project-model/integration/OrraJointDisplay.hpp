@@ -9,6 +9,7 @@
 // for non-finite numbers ("Infinity", "-Infinity", "NaN") and read back as the
 // number, so a stray value never makes the whole workspace unsavable.
 
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/support/RecordFields.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
@@ -60,6 +61,21 @@ struct OrraThemeCountsJSON {
     static nlohmann::json toDOM(const std::map<vantrel::UUID, std::int64_t>& counts);
 };
 
+// The outcome cells of a row's group that are neither numbers nor missing
+// ("refused", "2,5"), as the row keeps them: their count and first texts
+// (NotNumbers::first).
+struct OrraJointNotNumbers {
+    std::int64_t count = 0;
+    std::vector<std::string> first;
+
+    static constexpr auto jsonFields() {
+        using namespace vantrel::json::fields;
+        using R = OrraJointNotNumbers;
+        return std::tuple{required("count", &R::count), required("first", &R::first)};
+    }
+    bool operator==(const OrraJointNotNumbers&) const = default;
+};
+
 struct OrraJointDisplayRow {
     vantrel::UUID id; // new at every build
     std::string groupLabel;
@@ -69,6 +85,9 @@ struct OrraJointDisplayRow {
     // ±∞ outcome values of the group, in no figure and not in quantN; absent
     // when there are none (files written before it have none).
     std::optional<std::int64_t> quantInfiniteN;
+    // The group's outcome cells that are not numbers, in no figure and not
+    // in quantN either; absent when there are none (and in older files).
+    std::optional<OrraJointNotNumbers> quantNotNumbers;
     // One entry per theme of the display. Written as an array alternating the
     // id text and its count; a repeated id on reading keeps the later count.
     std::map<vantrel::UUID, std::int64_t> themeCounts;
@@ -80,11 +99,15 @@ struct OrraJointDisplayRow {
         return std::tuple{required("id", &R::id), required("groupLabel", &R::groupLabel),
                           optional("quantMean", &R::quantMean), optional("quantSD", &R::quantSD),
                           required("quantN", &R::quantN), optional("quantInfiniteN", &R::quantInfiniteN),
+                          optional("quantNotNumbers", &R::quantNotNumbers),
                           coded<OrraThemeCountsJSON>("themeCounts", &R::themeCounts),
                           required("narrative", &R::narrative)};
     }
     static OrraJointDisplayRow fromJSON(const vantrel::json::Value& value);
     friend bool operator==(const OrraJointDisplayRow&, const OrraJointDisplayRow&);
+
+    // The cells kept in quantNotNumbers, for their sentence and note.
+    vantrel::NotNumbers notNumbers() const;
 };
 
 struct OrraJointDisplay {

@@ -18,14 +18,12 @@ std::optional<double> finiteOrAbsent(std::optional<double> value) {
     return value;
 }
 
-} // namespace
-
-std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,
-                                           std::span<const std::string> groupValues,
-                                           std::span<const std::optional<double>> outcomeValues,
-                                           std::span<const vantrel::UUID> themeIDs,
-                                           std::span<const OrraQualTheme> themes,
-                                           std::span<const OrraQualCodeApplication> applications) {
+std::vector<OrraJointDisplayRow> build(std::span<const std::string> groupLabels,
+                                       std::span<const std::string> groupValues,
+                                       std::span<const std::optional<double>> outcomeValues,
+                                       const vantrel::NotNumbers& notNumbers, std::span<const vantrel::UUID> themeIDs,
+                                       std::span<const OrraQualTheme> themes,
+                                       std::span<const OrraQualCodeApplication> applications) {
     const std::size_t caseCount = std::min(groupValues.size(), outcomeValues.size());
 
     // Grouping by the trimmed value; canonically equal values are one group.
@@ -39,6 +37,7 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
     struct Slot {
         std::string label;
         const std::vector<std::size_t>* rows; // null for a label without cases
+        std::int32_t group = vantrel::RowGroups::kNoGroup;
     };
     std::vector<Slot> order;
     if (!groupLabels.empty()) {
@@ -47,10 +46,12 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
         order.reserve(groupLabels.size());
         for (const std::string& label : groupLabels) {
             auto it = groupByKey.find(vantrel::text::nfc(label));
-            order.push_back({label, it == groupByKey.end() ? nullptr : &rowsOfGroup[it->second]});
+            if (it == groupByKey.end()) order.push_back({label, nullptr});
+            else order.push_back({label, &rowsOfGroup[it->second], static_cast<std::int32_t>(it->second)});
         }
     } else {
-        for (std::size_t group : groups.displayOrder()) order.push_back({groups.labels[group], &rowsOfGroup[group]});
+        for (std::size_t group : groups.displayOrder())
+            order.push_back({groups.labels[group], &rowsOfGroup[group], static_cast<std::int32_t>(group)});
     }
 
     // Theme code sets, one per distinct theme id; an unknown theme has none.
@@ -94,6 +95,12 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
         out.quantN = static_cast<std::int64_t>(values.size());
         // Kept with the row, so the display and the report name what its figures leave out.
         if (infinite > 0) out.quantInfiniteN = infinite;
+        if (slot.rows) {
+            vantrel::NotNumbers texts = notNumbers.where([&](std::size_t row) {
+                return row < caseCount && groups.groupOfRow[row] == slot.group;
+            });
+            if (texts.count > 0) out.quantNotNumbers = OrraJointNotNumbers{texts.count, std::move(texts.first)};
+        }
         out.quantMean = finiteOrAbsent(vantrel::DescriptiveStatistics::mean(values));
         out.quantSD = finiteOrAbsent(vantrel::DescriptiveStatistics::standardDeviation(values, true));
 
@@ -113,6 +120,26 @@ std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLab
         result.push_back(std::move(out));
     }
     return result;
+}
+
+} // namespace
+
+std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,
+                                           std::span<const std::string> groupValues,
+                                           std::span<const std::optional<double>> outcomeValues,
+                                           std::span<const vantrel::UUID> themeIDs,
+                                           std::span<const OrraQualTheme> themes,
+                                           std::span<const OrraQualCodeApplication> applications) {
+    return build(groupLabels, groupValues, outcomeValues, {}, themeIDs, themes, applications);
+}
+
+std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,
+                                           std::span<const std::string> groupValues,
+                                           const vantrel::NumberColumn& outcome,
+                                           std::span<const vantrel::UUID> themeIDs,
+                                           std::span<const OrraQualTheme> themes,
+                                           std::span<const OrraQualCodeApplication> applications) {
+    return build(groupLabels, groupValues, outcome.values, outcome.notNumbers, themeIDs, themes, applications);
 }
 
 } // namespace orra::OrraJointDisplayBuilder

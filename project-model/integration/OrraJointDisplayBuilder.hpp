@@ -8,6 +8,7 @@
 #include "project-model/integration/OrraJointDisplay.hpp"
 #include "project-model/qual/OrraQualWorkspace.hpp"
 
+#include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/support/UUID.hpp"
 
 #include <optional>
@@ -32,6 +33,16 @@ namespace orra::OrraJointDisplayBuilder {
 std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,
                                            std::span<const std::string> groupValues,
                                            std::span<const std::optional<double>> outcomeValues,
+                                           std::span<const vantrel::UUID> themeIDs,
+                                           std::span<const OrraQualTheme> themes,
+                                           std::span<const OrraQualCodeApplication> applications);
+// The same of an outcome read as a number column: a row also keeps its
+// group's cells that are neither numbers nor missing (quantNotNumbers, by
+// the group's own first texts), which the display and the report name as
+// they name ±∞.
+std::vector<OrraJointDisplayRow> buildRows(std::span<const std::string> groupLabels,
+                                           std::span<const std::string> groupValues,
+                                           const vantrel::NumberColumn& outcome,
                                            std::span<const vantrel::UUID> themeIDs,
                                            std::span<const OrraQualTheme> themes,
                                            std::span<const OrraQualCodeApplication> applications);

@@ -579,17 +579,19 @@ static void copyPackageAsOneState(const fs::path& from, const fs::path& to, cons
 
 void copyPackage(const fs::path& from, const fs::path& to, const std::string& title,
                  std::chrono::system_clock::time_point now) {
+    // A package that cannot be reached, before or while it is read (moved
+    // away, a folder on the way closed to this account), fails in whatever
+    // step comes next (no manifest, a file gone): said as what happened.
+    constexpr std::string_view kFailing = "Could not open a copy";
+    if (const int unreachable = vantrel::Files::lookAt(from))
+        throw vantrel::UserFacingError(vantrel::Files::unreachableSentence(kFailing, from, unreachable));
     try {
         copyPackageAsOneState(from, to, title, now);
     } catch (const vantrel::OperationCancelled&) {
         throw;
     } catch (const std::exception&) {
-        // A package moved away while it was read failed in whatever step came
-        // next (no manifest, a file gone): said as what happened.
-        std::error_code error;
-        if (!fs::exists(from, error) && !error)
-            throw vantrel::UserFacingError("Could not open a copy: " + from.string() +
-                                           " could not be found. It may have been moved or deleted.");
+        if (const int unreachable = vantrel::Files::lookAt(from))
+            throw vantrel::UserFacingError(vantrel::Files::unreachableSentence(kFailing, from, unreachable));
         throw;
     }
 }

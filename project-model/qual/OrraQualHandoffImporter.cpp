@@ -7,6 +7,7 @@
 
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/SpreadsheetImporter.hpp"
+#include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/UUIDHash.hpp"
@@ -279,11 +280,16 @@ OrraQualWorkspace OrraQualHandoffImporter::remapWorkspace(const NarrixHandoffWor
 
 namespace {
 
-// Whether anything is at the path, following links: a dangling link or a
-// loop counts as nothing, as it cannot be read.
+// Whether anything is at the path, following links: a dangling link counts
+// as nothing. A path that cannot be reached for another reason (a folder on
+// the way closed to this account, a loop of links) is said as the system
+// says it, not as a bundle or file that is not there.
 bool existsFollowingLinks(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::status(path, error));
+    const int unreachable = vantrel::Files::lookAt(path);
+    if (unreachable != 0 && !vantrel::Files::isGone(unreachable))
+        throw vantrel::UserFacingError(
+            vantrel::Files::unreachableSentence("Could not open the Narrix handoff", path, unreachable));
+    return unreachable == 0;
 }
 
 // The package folder a destination names ("Study.vorra/" is "Study.vorra").

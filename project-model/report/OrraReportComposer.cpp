@@ -159,10 +159,11 @@ void integration(Lines& lines, const OrraIntegrationWorkspace& workspace) {
                       inLine(display.outcomeVariableName), ")");
             for (const OrraJointDisplayRow& row : display.rows) {
                 // Values the figures leave out are named on their line, as the display names them.
-                const std::string leftOut =
-                    row.quantInfiniteN > 0
-                        ? ". " + vantrel::DescriptiveStatistics::infiniteValuesSentence(*row.quantInfiniteN)
-                        : std::string();
+                std::string leftOut;
+                for (const std::string& sentence :
+                     {vantrel::DescriptiveStatistics::infiniteValuesSentence(row.quantInfiniteN.value_or(0)),
+                      row.notNumbers().sentence()})
+                    if (!sentence.empty()) leftOut += (leftOut.empty() ? ". " : " ") + sentence;
                 lines.add("    ", inLine(row.groupLabel), ": M = ", apaNumber(row.quantMean),
                           ", SD = ", apaNumber(row.quantSD), ", n = ", vantrel::numtext::integer(row.quantN), leftOut);
                 const std::string rowNarrative = trimmedLines(row.narrative);

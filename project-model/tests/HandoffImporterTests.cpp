@@ -103,7 +103,7 @@ TEST_F(HandoffImporterTest, EachFailureInTheImportsOrderWritesNothing) {
     };
     const std::vector<Case> cases = {
         {root / "absent.vqual-handoff", "This folder is not a valid Narrix handoff bundle."},
-        {loop, "This folder is not a valid Narrix handoff bundle."},
+        {loop, "Could not open the Narrix handoff: " + loop.string() + " could not be reached: Too many levels of symbolic links."},
         {errors / "plain-file.vqual-handoff", "Narrix handoff is missing handoff/manifest.json."},
         {errors / "no-dataset-no-workspace.vqual-handoff", "Narrix handoff is missing handoff/dataset.csv."},
         {folderManifest, "The file \"handoff/manifest.json\" could not be read"},

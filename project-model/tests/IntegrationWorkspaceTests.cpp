@@ -335,6 +335,22 @@ TEST(IntegrationRecordsJSONTest, InfiniteValuesLeftOutAreKeptOnlyWhereThereAreSo
     EXPECT_EQ(OrraJointDisplayRow::fromJSON(vantrel::json::Value(written, kRecord)), row);
 }
 
+// The cells that are not numbers a row leaves out are kept through a save
+// by their count and first texts, and only where there are some.
+TEST(IntegrationRecordsJSONTest, CellsThatAreNotNumbersAreKeptOnlyWhereThereAreSome) {
+    OrraJointDisplayRow row;
+    row.id = UUID::random();
+    row.groupLabel = "g";
+    row.quantN = 2;
+    EXPECT_FALSE(toJSON(row).contains("quantNotNumbers"));
+    row.quantNotNumbers = OrraJointNotNumbers{3, {"refused", "2,5"}};
+    const json written = toJSON(row);
+    EXPECT_EQ(written["quantNotNumbers"], json::parse(R"({"count": 3, "first": ["refused", "2,5"]})"));
+    const OrraJointDisplayRow back = OrraJointDisplayRow::fromJSON(vantrel::json::Value(written, kRecord));
+    EXPECT_EQ(back, row);
+    EXPECT_EQ(back.notNumbers().sentence(), "3 values are not numbers (\"refused\", \"2,5\") and were left out.");
+}
+
 // ---- the store
 
 class IntegrationWorkspaceStoreTest : public vantrel::testing::TemporaryFolderTest {

@@ -179,6 +179,41 @@ TEST(JointDisplayBuilderTest, ThemeCountsCountEachCaseOnce) {
     EXPECT_EQ(rows[0].quantN, 1); // a theme count may exceed n
 }
 
+// An outcome read as a number column: each row keeps its group's cells that
+// are neither numbers nor missing, named by the group's own first texts, as
+// it keeps its ±∞; the rows without a group count for no row.
+TEST(JointDisplayBuilderTest, CellsThatAreNotNumbersAreKeptPerGroupByTheirOwnTexts) {
+    const std::vector<std::string> groups{"A", "A", "A", "A", "B", "B", "B", "B", "", "C", "C"};
+    const std::vector<std::string> cells{"7", "8", "refused", "8", "5", "k.A.", "6", "k.A.", "oops", "NA", "Inf"};
+    const vantrel::NumberColumn outcome = vantrel::NumberColumn::of(cells);
+    struct Case {
+        std::vector<std::string> labels;
+        std::vector<std::string> shown;
+        std::vector<std::optional<OrraJointNotNumbers>> notNumbers;
+        std::vector<std::int64_t> n;
+    };
+    const Case cases[] = {
+        {{}, {"A", "B", "C"}, {OrraJointNotNumbers{1, {"refused"}}, OrraJointNotNumbers{2, {"k.A."}}, std::nullopt},
+         {3, 2, 0}},
+        {{"B", "Z"}, {"B", "Z"}, {OrraJointNotNumbers{2, {"k.A."}}, std::nullopt}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = OrraJointDisplayBuilder::buildRows(c.labels, groups, outcome, {}, {}, {});
+        ASSERT_EQ(labelsOf(rows), c.shown);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].groupLabel);
+            EXPECT_EQ(rows[i].quantNotNumbers, c.notNumbers[i]);
+            EXPECT_EQ(rows[i].quantN, c.n[i]);
+        }
+        if (c.labels.empty()) {
+            // R: mean(c(7, 8, 8)), sd(c(7, 8, 8)); C's "Inf" is left out as infinite, "NA" is missing.
+            expectClose(rows[0].quantMean, 23.0 / 3.0, "A mean");
+            expectClose(rows[0].quantSD, std::sqrt(1.0 / 3.0), "A sd");
+            EXPECT_EQ(rows[2].quantInfiniteN, 1);
+        }
+    }
+}
+
 // An outcome cell "inf" reads as an infinite number; it must not turn a row
 // into one whose mean or SD cannot be stored.
 TEST(JointDisplayBuilderTest, NonFiniteOutcomesAndOverflowLeaveNoNonFiniteFigure) {

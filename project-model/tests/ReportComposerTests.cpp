@@ -420,6 +420,41 @@ TEST(ReportComposer, JointDisplayStatistics) {
     EXPECT_EQ(sectionOf(OrraReportComposer::compose(input), "INTEGRATION"), expected);
 }
 
+// A joint-display row names on its line what its figures leave out, as the
+// display does: its ±∞ values and its cells that are not numbers.
+TEST(ReportComposer, JointDisplayRowsNameWhatTheirFiguresLeaveOut) {
+    OrraJointDisplay display;
+    display.title = "Hours";
+    display.groupVariableName = "gruppe";
+    display.outcomeVariableName = "stunden";
+    struct Case {
+        std::optional<std::int64_t> infinite;
+        std::optional<OrraJointNotNumbers> notNumbers;
+        const char* line;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "    A: M = 7.67, SD = 0.58, n = 3"},
+        {std::nullopt, OrraJointNotNumbers{1, {"refused"}},
+         "    A: M = 7.67, SD = 0.58, n = 3. 1 value is not a number (\"refused\") and was left out."},
+        {2, std::nullopt, "    A: M = 7.67, SD = 0.58, n = 3. 2 infinite values were left out."},
+        {1, OrraJointNotNumbers{2, {"refused", "k.A."}},
+         "    A: M = 7.67, SD = 0.58, n = 3. 1 infinite value was left out. 2 values are not numbers (\"refused\", "
+         "\"k.A.\") and were left out."},
+    };
+    for (const Case& c : cases) {
+        OrraJointDisplayRow r = row("A", 23.0 / 3.0, std::sqrt(1.0 / 3.0), 3);
+        r.quantInfiniteN = c.infinite;
+        r.quantNotNumbers = c.notNumbers;
+        display.rows = {r};
+        OrraReportComposerInput input = withSections({integration});
+        input.integrationWorkspace.jointDisplays = {display};
+        input.integrationWorkspace.convergenceNotes.clear();
+        EXPECT_EQ(sectionOf(OrraReportComposer::compose(input), "INTEGRATION"),
+                  std::string("INTEGRATION\nIntegration narrative not yet drafted.\n\nJoint displays:\n  Hours (gruppe × stunden)\n") +
+                      c.line);
+    }
+}
+
 TEST(ReportComposer, RigorChecklist) {
     OrraReportComposerInput input = withSections({rigor, methods});
     input.integrationWorkspace.rigorItems = {{"a", "Spaces only", true, "   \n "}, {"b", " Label ", false, "\tTwo\nlines "}};

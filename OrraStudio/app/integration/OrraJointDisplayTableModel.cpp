@@ -47,8 +47,9 @@ void OrraJointDisplayTableModel::setDisplay(const OrraJointDisplay& display, con
     cells.reserve(display.rows.size());
     for (const OrraJointDisplayRow& row : display.rows) {
         // The n names the values its figures leave out, as the Descriptives rows do.
-        const QString n = qs(vantrel::numtext::integer(row.quantN)) +
-                          qs(vantrel::DescriptiveStatistics::infiniteValuesNote(row.quantInfiniteN.value_or(0)));
+        const QString n = qs(vantrel::numtext::integer(row.quantN) +
+                             vantrel::DescriptiveStatistics::infiniteValuesNote(row.quantInfiniteN.value_or(0)) +
+                             row.notNumbers().note());
         QStringList line{qs(row.groupLabel), n,
                          qs(OrraStatFormat::number(row.quantMean, 2)),
                          qs(OrraStatFormat::number(row.quantSD, 2))};

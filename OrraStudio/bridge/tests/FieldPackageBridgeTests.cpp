@@ -10,8 +10,11 @@
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Base64.hpp"
 #include "VantrelCore/support/Files.hpp"
+#include "VantrelCore/tests/ScaledFieldBudget.hpp"
 #include "VantrelCore/tests/ZipBuilder.hpp"
+#include "project-model/field/OrraFieldWorkspaceStore.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/settings/InMemorySettingsStore.hpp"
 #include "testing/TestData.hpp"
 
 #include <gtest/gtest.h>
@@ -106,7 +109,12 @@ TEST_F(FieldPackageBridge, ManifestFormatAndVersion) {
 // accepts and refuses the same packages, with the same sentence: a member no
 // road reads that none can read (bzip2, LZMA, deflate64), is damaged or
 // passes the budget refuses the package on each, as does a manifest whose
-// reading could not be held. What the bridge writes, every road reads.
+// reading could not be held, counted the same whether the road reads it
+// whole or in pieces. A package every road can hold is read on each, and on
+// the roads after Open package (the draft read back at the next start,
+// Continue to analysis): the tablet study reported, at a thousandth of its
+// size against the budget at a thousandth. What the bridge writes, every road
+// reads.
 TEST_F(FieldPackageBridge, EveryRoadAcceptsAndRefusesTheSamePackages) {
     using vantrel::testing::ZipEntry;
     const std::string manifest = R"({"format":"vantrel.vorrafield","version":2,"cases":[)"
@@ -115,11 +123,19 @@ TEST_F(FieldPackageBridge, EveryRoadAcceptsAndRefusesTheSamePackages) {
                              std::string(300, ']') + "}";
     const std::string cannotRead = "This field package could not be read. ";
     const std::string method = cannotRead + "The archive uses an unsupported feature. Compression method ";
+    // Past its first megabyte (the piece a road reading the file holds at
+    // once), a text then 240,000 empty cases: more than a package of its
+    // size may take.
+    std::string padded = R"({"format":"vantrel.vorrafield","version":2,"note":")" + std::string(1'200'000, 'x') + R"(","cases":[{})";
+    for (int i = 1; i < 240'000; ++i) padded += ",{}";
+    padded += "]}";
+    const fs::path packages = orra::testing::engineTestData() / "packages";
     struct Case {
         std::string name;
         std::vector<ZipEntry> members; // the package; none: the file at `file`
         std::string refusal;           // empty: every road reads it
         fs::path file = {};
+        std::uint64_t scale = 1; // the budget's fixed part divided by it
     };
     const std::vector<Case> cases{
         {"a member no road reads", {{"manifest.json", manifest}, {"logs/tablet.txt", "log"}}, ""},
@@ -134,19 +150,29 @@ TEST_F(FieldPackageBridge, EveryRoadAcceptsAndRefusesTheSamePackages) {
         {"nested 300 deep", {{"manifest.json", deep}}, "This field package's manifest.json is not valid JSON."},
         {"a manifest too dense to hold", {},
          "This field package's manifest.json holds 0.3 MB, more than the 0.1 MB a package of its size may hold.",
-         orra::testing::engineTestData() / "packages" / "dense_manifest.vorrafield"},
+         packages / "dense_manifest.vorrafield"},
+        {"a manifest said to pass the budget", {},
+         "This field package's manifest.json holds 1073.7 MB, more than the 537.1 MB a package of its size may hold.",
+         packages / "manifest_bomb.vorrafield"},
+        {"counted past the budget after its first megabyte", {{"manifest.json", padded}},
+         "This field package's manifest.json holds 1.9 MB, more than the 1.8 MB a package of its size may hold."},
+        {"the tablet study reported, at a thousandth", {}, "", packages / "sparse_study.vorrafield", 1000},
+        {"the same study indented", {}, "", packages / "sparse_study_indented.vorrafield", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = c.members.empty() ? c.file : write(root / "road.vorrafield", vantrel::testing::zipArchive(c.members));
+        const vantrel::testing::ScaledFieldBudget budget(c.scale);
         std::string tablet, studio;
+        std::optional<vantrel::ImportedDataset> imported;
+        std::optional<OrraFieldWorkspace> opened;
         try {
-            (void)vantrel::StatPackageImporter::importVorraField(file);
+            imported = vantrel::StatPackageImporter::importVorraField(file);
         } catch (const vantrel::StatPackageImportError& error) {
             tablet = error.what();
         }
         try {
-            (void)VorraFieldArchive::readPackage(file);
+            opened = VorraFieldArchive::readPackage(file);
         } catch (const VorraFieldArchiveError& error) {
             studio = error.what();
         }
@@ -154,6 +180,14 @@ TEST_F(FieldPackageBridge, EveryRoadAcceptsAndRefusesTheSamePackages) {
         EXPECT_EQ(tablet, c.refusal) << "the tablet import";
         EXPECT_EQ(studio, c.refusal) << "Open package";
         EXPECT_EQ(bridge.ok ? "" : bridge.message, c.refusal.empty() ? "" : sidecar(c.refusal)) << "the bridge";
+        if (!imported || !opened) continue;
+        InMemorySettingsStore settings;
+        ASSERT_TRUE(OrraFieldWorkspaceStore::saveDraft(settings, *opened));
+        EXPECT_EQ(OrraFieldWorkspaceStore::loadDraft(settings).cases, opened->cases) << "the draft read back";
+        const std::optional<vantrel::ImportedDataset> handedOff = VorraFieldArchive::importedDataset(*opened);
+        ASSERT_TRUE(handedOff) << "Continue to analysis";
+        EXPECT_EQ(handedOff->headers, imported->headers) << "Continue to analysis";
+        EXPECT_EQ(handedOff->rows, imported->rows) << "Continue to analysis";
     }
     // The bridge's writer reads what it writes as every road will.
     EXPECT_EQ(rejection("write_field_lab_package", R"({"path": $1, "manifestJson": $2})", root / "deep.vorrafield", deep),

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -255,6 +257,68 @@ TEST_F(FileCommands, ProjectOpenReadsObjectsAndArraysOfRegularFiles) {
               "The file \"" + root.filename().string() + "\" could not be read: Is a directory.");
     EXPECT_EQ(rejection("project_open", atPath, fifo()), "The file \"pipe\" could not be read: Not a regular file.");
     EXPECT_EQ(rejection("project_open", atPath, "/dev/zero"), "The file \"zero\" could not be read: Not a regular file.");
+}
+
+// A file the page names that cannot be reached, a project to open or a file
+// to show, is refused with the system's reason, as the native workspace's
+// roads say it: moved away, a file where its folder was, in a folder this
+// account may not enter or the system refuses (the system's answer given for
+// anything in the folder: the tests run as root), behind a loop of links.
+TEST_F(FileCommands, FilesThatCannotBeReachedAreSaidWithTheSystemsReason) {
+    struct Reason {
+        const char* place;
+        const char* system;  // its words
+        const char* clause;  // after the path
+        std::function<void(const fs::path&)> make = {};
+        int injected = 0;
+    };
+    const char* gone = " could not be found. It may have been moved or deleted.";
+    const std::vector<Reason> reasons{
+        {"Moved", "No such file or directory", gone,
+         [](const fs::path& place) { fs::rename(place, place.parent_path() / "Elsewhere"); }},
+        {"Replaced", "Not a directory", gone,
+         [](const fs::path& place) {
+             fs::remove_all(place);
+             vantrel::Files::writeAtomically(place, "a file now");
+         }},
+        {"Closed", "Permission denied", " could not be reached. The folder \"Closed\" could not be read: Permission denied.",
+         {}, EACCES},
+        {"Refused", "Operation not permitted",
+         " could not be reached. The folder \"Refused\" could not be read: Operation not permitted.", {}, EPERM},
+        {"Loop", "Too many levels of symbolic links", " could not be reached: Too many levels of symbolic links.",
+         [](const fs::path& place) {
+             fs::remove_all(place);
+             fs::create_directory_symlink("Loop", place);
+         }},
+    };
+    struct Command {
+        const char* name;
+        std::function<std::string(const fs::path&, const Reason&)> said;
+    };
+    const std::vector<Command> commands{
+        {"project_open",
+         [](const fs::path& file, const Reason& reason) {
+             return "The file \"" + file.filename().string() + "\" could not be read: " + reason.system + ".";
+         }},
+        {"quick_look",
+         [&](const fs::path& file, const Reason& reason) {
+             return "Sidecar failed: " + (reason.clause == gone ? std::string("That file is no longer on this computer.")
+                                                              : "Could not show the file: " + file.string() + reason.clause);
+         }},
+    };
+    for (const Reason& reason : reasons) {
+        SCOPED_TRACE(reason.place);
+        const fs::path place = root / reason.place;
+        fs::create_directories(place);
+        const fs::path file = write(place / "wellbeing.json", R"({"project": {"title": "Wellbeing"}})");
+        if (reason.make) reason.make(place);
+        if (reason.injected)
+            vantrel::Files::setLookFailureInjectionForTesting([folder = place.string() + "/", error = reason.injected](
+                                                                  std::string_view path) { return path.starts_with(folder) ? error : 0; });
+        for (const Command& command : commands)
+            EXPECT_EQ(rejection(command.name, R"({"path": $1})", file), command.said(file, reason)) << command.name;
+        vantrel::Files::setLookFailureInjectionForTesting({});
+    }
 }
 
 // A file that is not JSON is refused with a sentence that names it and the

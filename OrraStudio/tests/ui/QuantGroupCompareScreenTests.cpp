@@ -400,7 +400,7 @@ TEST_F(QuantGroupCompareScreenTest, InfiniteOutcomesLeftOutAreNamedOnTheScreenAn
     EXPECT_NEAR(result->selectedANOVA.f, 10.8, 1e-12);
     const double p = 0.016689984315831;
     EXPECT_NEAR(result->selectedANOVA.pValue, p, 1e-12);
-    const QString infinite = QStringLiteral("2 rows have infinite outcome values and will be treated as missing.");
+    const QString infinite = QStringLiteral("2 rows have infinite outcome values and were left out.");
     EXPECT_TRUE(showsLabel(&screen, infinite));
 
     choose(screen.groupPicker(), QStringLiteral("grp"));

@@ -5,6 +5,8 @@
 The manifest texts are written by hand (not json.dumps) so that key order and
 number spellings (4.0, 1e15) stay exactly as shown."""
 
+import json
+import random
 import zipfile
 
 FIXED_TIME = (2024, 5, 1, 12, 0, 0)
@@ -81,10 +83,10 @@ write("foreign_manifest.vorrafield", [("manifest.json", '{"format": "other.packa
 write("array_manifest.vorrafield", [("manifest.json", '[{"cases": []}]')])
 write("no_manifest.vorrafield", [("Manifest.json", '{"cases": []}')])
 
-# A manifest that says it inflates to 300 MiB (its stated sizes patched in
+# A manifest that says it inflates to 1 GiB (its stated sizes patched in
 # the local header and the central directory) in a package of a few hundred
-# bytes: more than a package of that size may inflate its manifest to, so no
-# reader reads it.
+# bytes: more than the reading of a package of that size may take (512 MiB
+# and 1,024 bytes a byte of the package), so no reader reads it.
 with zipfile.ZipFile("manifest_bomb.vorrafield", "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
     info = zipfile.ZipInfo("manifest.json", date_time=FIXED_TIME)
     info.compress_type = zipfile.ZIP_DEFLATED
@@ -92,7 +94,7 @@ with zipfile.ZipFile("manifest_bomb.vorrafield", "w", compression=zipfile.ZIP_DE
 raw = bytearray(open("manifest_bomb.vorrafield", "rb").read())
 for signature, at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
     start = raw.index(signature)
-    raw[start + at:start + at + 4] = (300 << 20).to_bytes(4, "little")
+    raw[start + at:start + at + 4] = (1 << 30).to_bytes(4, "little")
 open("manifest_bomb.vorrafield", "wb").write(bytes(raw))
 
 # A manifest of 100,000 empty cases (300 KB of JSON) deflated into 1 KB: far
@@ -101,3 +103,33 @@ open("manifest_bomb.vorrafield", "wb").write(bytes(raw))
 # reader reads it.
 write("dense_manifest.vorrafield",
       [("manifest.json", '{"format": "vorrafield", "cases": [' + "{}," * 99_999 + "{}]}")], zipfile.ZIP_DEFLATED)
+
+# A tablet's sparse study at a thousandth of the one reported (20,000 cases,
+# 309 MB of manifest in 3.96 MB; bench/field-packages/field_package_memory.py
+# "reported-study"): 20 cases of 60 items, every response written with its
+# ten keys, one in ten answered, on one line and with an indent of one,
+# deflated at zlib's default level. Its text is more than a package of its
+# size might once inflate its manifest to (256 MiB and eight times the
+# package, at a thousandth), while its reading keeps within the budget at a
+# thousandth: every road reads it.
+STEMS = ["The staff at this clinic listened to what I'd said.", "I trust the people who run this service.",
+         "I would come back here for my next visit."]
+
+
+def tablet_study(cases, rnd):
+    items = [{"id": "Q%d" % i, "itemText": "%s (item %d)" % (STEMS[i % 3], i + 1), "inputType": "likert",
+              "choices": [], "linkedPrompt": "", "defaultDisposition": "Explains"} for i in range(60)]
+    return {"format": "vantrel.vorrafield", "version": 2, "quantInstrument": items, "cases": [
+        {"metadata": {"participantID": "Site A-P%05d" % c, "groupRole": "", "siteLocation": "", "sessionDate": ""},
+         "quantResponses": [
+             {"id": i["id"], "itemText": i["itemText"], "inputType": "likert", "choices": [], "linkedPrompt": "",
+              "linkedResponse": "", "disposition": "Explains",
+              "likertValue": rnd.randint(1, 5) if rnd.random() < 0.1 else None, "numericValue": None,
+              "choiceValue": None} for i in items]} for c in range(cases)]}
+
+
+for name, indent in (("sparse_study.vorrafield", None), ("sparse_study_indented.vorrafield", 1)):
+    with zipfile.ZipFile(name, "w") as archive:
+        info = zipfile.ZipInfo("manifest.json", date_time=FIXED_TIME)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        archive.writestr(info, json.dumps(tablet_study(20, random.Random(5)), indent=indent))

@@ -48,8 +48,10 @@ as written (number literals json would re-spell, a key twice).
                          twice, answers without instrument of ids 1, 1.0, "1".
   shape-large-manifest   a manifest of 9 MB (spaces inside it) deflated into
                          a few KB: above the former limit, read.
-  shape-manifest-limit   a manifest declared as 300 MiB in a deflated member
-                         (its sizes patched): refused, naming size and limit.
+  shape-manifest-limit   a manifest declared as 1 GiB in a deflated member
+                         (its sizes patched), more than the reading of a
+                         package of its size may take: refused, naming size
+                         and limit.
 
 shape-readings.json holds, per package, Python's reading of it: the table
 every road to analysis must give (headers, then one row of texts per case
@@ -238,7 +240,7 @@ SHAPES["shape-large-manifest"] = dumps(manifest([case("P001", [answer(TRUST, lik
     .replace('"cases": [', '"cases": [' + " " * 9_000_000, 1)
 SHAPES["shape-manifest-limit"] = SHAPES["shape-other-members"]
 DEFLATED = {"shape-large-manifest", "shape-manifest-limit"}
-DECLARED = {"shape-manifest-limit": 300 << 20}  # the member's stated size, patched in
+DECLARED = {"shape-manifest-limit": 1 << 30}  # the member's stated size, patched in
 
 
 # ---------------------------------------------------------------- Python's reading
@@ -396,7 +398,7 @@ for name, text in SHAPES.items():
         reading = {"refused": str(error)}
     if name in DECLARED:
         size = DECLARED[name]
-        limit = (256 << 20) + 8 * len(open(path, "rb").read())
+        limit = (512 << 20) + 1024 * len(open(path, "rb").read())
         reading = {"refused": "size patched", "sentence": "This field package's manifest.json holds %s, more than "
                    "the %s a package of its size may hold." % (mb(size), mb(limit))}
     if name in NOTES:
