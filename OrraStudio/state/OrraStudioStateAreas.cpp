@@ -709,17 +709,21 @@ std::vector<vantrel::DataVariable> OrraStudioState::qualTextVariables() const {
 }
 
 bool OrraStudioState::refreshQualDefaults() {
-    // The selected text variable, or the first one; kept as it is while the
+    // The selected text variable, or the first one whose cells are text (a
+    // column of numbers given the role, such as one written with decimal
+    // commas, only when there is no other); kept as it is while the
     // project's dataset is missing or could not be read.
     const auto& selected = qualWorkspaceStorage_.selectedVariableName;
     bool selectionValid = !datasetAvailable_;
-    std::optional<std::string> firstTextVariable;
+    std::optional<std::string> firstTextVariable, firstOfNumbers;
     for (const auto& variable : dataset_->variables) {
         if (variable.assignedType != vantrel::VariableKind::textResponse) continue;
-        if (!firstTextVariable) firstTextVariable = variable.name;
+        std::optional<std::string>& first = variable.holdsNumbers() ? firstOfNumbers : firstTextVariable;
+        if (!first) first = variable.name;
         if (selected && *selected == variable.name) selectionValid = true;
     }
-    const std::optional<std::string> selection = selectionValid ? selected : firstTextVariable;
+    const std::optional<std::string> selection =
+        selectionValid ? selected : firstTextVariable ? firstTextVariable : firstOfNumbers;
 
     // In place, and only a change reaches the index and the writer's copy.
     return applyQualEdit(

@@ -32,7 +32,8 @@ Variables descriptiveNumericVariables(const vantrel::ImportedDataset& dataset);
 // Assigned a background, status, item or grouping kind, with at least one
 // value and between two and groupingLevelLimit(rows) distinct values.
 Variables groupingVariables(const vantrel::ImportedDataset& dataset);
-// With a numeric summary and at least one value, assigned status, an item kind or outcome.
+// Number columns with a number at least, assigned status, an item kind or outcome
+// (DataVariable::isOutcomeSelectionCandidate).
 Variables outcomeVariables(const vantrel::ImportedDataset& dataset);
 // Assigned an item kind (numeric or not), or a numeric variable.
 Variables reliabilityCandidates(const vantrel::ImportedDataset& dataset);

@@ -30,7 +30,7 @@ StrandRule textVariablesRule(OrraVariableStrand role) {
 
 StrandRule numericVariablesRule(OrraVariableStrand role) {
     return [role](const DataVariable& variable) {
-        return variable.numericSummary ? role : strand(variable.assignedType);
+        return variable.holdsNumbers() ? role : strand(variable.assignedType);
     };
 }
 

@@ -47,7 +47,9 @@ void applyStrandRule(std::vector<vantrel::DataVariable>& variables, const Strand
 OrraVariableStrand inferredRule(const vantrel::DataVariable& variable);
 // `role` for a variable inferred as text, else the role of its assigned kind.
 StrandRule textVariablesRule(OrraVariableStrand role);
-// `role` for a variable with a numeric summary, else the role of its assigned kind.
+// `role` for a variable whose cells make it a column of numbers
+// (DataVariable::holdsNumbers: a comments column with one "10" is none), else
+// the role of its assigned kind.
 StrandRule numericVariablesRule(OrraVariableStrand role);
 
 RoleCounts roleSummary(const std::vector<vantrel::DataVariable>& variables);

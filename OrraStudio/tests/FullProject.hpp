@@ -6,6 +6,7 @@
 // suggestion) and saved; and the work a state holds, to tell whether a
 // reopened project still holds all of it.
 
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/support/Files.hpp"
@@ -74,8 +75,13 @@ protected:
         // are choices an open keeps.
         for (std::size_t column = 0; column < dataset.variables.size(); ++column) {
             std::set<std::string> distinct;
-            for (const auto& row : dataset.rows) distinct.insert(std::string(row[column]));
+            std::int64_t numbers = 0;
+            for (const auto& row : dataset.rows) {
+                distinct.insert(std::string(row[column]));
+                numbers += vantrel::writtenAsNumber(row[column].view());
+            }
             dataset.variables[column].nonMissingCount = static_cast<std::int64_t>(dataset.rows.size());
+            dataset.variables[column].numberLikeCount = numbers;
             dataset.variables[column].uniqueCount = static_cast<std::int64_t>(distinct.size());
         }
         OrraProjectDatasetStore::save(dataset, package);

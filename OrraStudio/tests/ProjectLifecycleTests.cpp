@@ -1147,8 +1147,10 @@ TEST_F(ProjectLifecycleTest, NumericVariablesLeaveOutTextAdministrativeAndExclud
                                 {"drop", VariableKind::exclude},
                                 {"score", VariableKind::outcome}},
                                {});
-    dataset.variables[0].numericSummary = vantrel::NumericSummary{};
-    dataset.variables[3].numericSummary = vantrel::NumericSummary{};
+    for (const std::size_t numbers : {0, 3}) {
+        dataset.variables[numbers].numericSummary = vantrel::NumericSummary{};
+        dataset.variables[numbers].nonMissingCount = dataset.variables[numbers].numberLikeCount = 1;
+    }
     const auto package = makePackage("N", "N");
     putDataset(package, dataset);
     auto state = makeState();

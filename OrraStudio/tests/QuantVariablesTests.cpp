@@ -35,7 +35,10 @@ DataVariable makeVariable(const Var& v) {
     variable.assignedType = v.assigned;
     variable.nonMissingCount = v.nonMissing;
     variable.uniqueCount = v.unique;
-    if (v.numeric) variable.numericSummary = vantrel::NumericSummary{1, 5, 3};
+    if (v.numeric) {
+        variable.numericSummary = vantrel::NumericSummary{1, 5, 3};
+        variable.numberLikeCount = v.nonMissing;
+    }
     variable.includeInReliability = v.reliability;
     variable.includeInDescriptives = v.descriptives;
     return variable;
@@ -94,10 +97,10 @@ TEST(QuantVariableLists, MembershipByKindCountsAndSummary) {
         {"notDescribed", K::outcome, true, 10, 40, false, false},
     });
 
+    // A column with no cell present is no column of numbers, whatever its role.
     EXPECT_THAT(names(numericVariables(dataset)),
-                ElementsAre("status", "test", "outcomeFew", "group", "emptyItem", "notDescribed"));
-    EXPECT_THAT(names(descriptiveNumericVariables(dataset)),
-                ElementsAre("status", "test", "outcomeFew", "group", "emptyItem"));
+                ElementsAre("status", "test", "outcomeFew", "group", "notDescribed"));
+    EXPECT_THAT(names(descriptiveNumericVariables(dataset)), ElementsAre("status", "test", "outcomeFew", "group"));
     // An outcome is never a grouping variable, however few its values; one
     // distinct value or none present is never enough.
     EXPECT_THAT(names(groupingVariables(dataset)), ElementsAre("status", "statusText", "itemText", "test", "group", "background"));

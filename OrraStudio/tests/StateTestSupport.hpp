@@ -141,7 +141,11 @@ inline vantrel::DataVariable makeVariable(const std::string& name, vantrel::Vari
     variable.name = name;
     variable.inferredType = kind;
     variable.assignedType = kind;
-    if (numeric) variable.numericSummary = vantrel::NumericSummary{};
+    if (numeric) {
+        // A column of numbers: its one present cell a number.
+        variable.numericSummary = vantrel::NumericSummary{};
+        variable.nonMissingCount = variable.numberLikeCount = 1;
+    }
     return variable;
 }
 

@@ -23,7 +23,10 @@ DataVariable variable(std::string name, VariableKind inferred, VariableKind assi
                       bool reliability = false, bool descriptives = true) {
     DataVariable v = DataVariable::make({.id = vantrel::UUID::random(), .name = std::move(name), .inferredType = inferred});
     v.assignedType = assigned;
-    if (numeric) v.numericSummary = vantrel::NumericSummary{1, 5, 3};
+    if (numeric) {
+        v.numericSummary = vantrel::NumericSummary{1, 5, 3};
+        v.nonMissingCount = v.numberLikeCount = 10;
+    }
     v.includeInReliability = reliability;
     v.includeInDescriptives = descriptives;
     return v;

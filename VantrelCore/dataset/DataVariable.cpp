@@ -28,6 +28,7 @@ DataVariable DataVariable::make(Fields f) {
     v.numericSummary = f.numericSummary;
     v.sampleValues = std::move(f.sampleValues);
     v.warnings = std::move(f.warnings);
+    v.numberLikeCount = f.numberLikeCount;
     return v;
 }
 
@@ -37,13 +38,17 @@ void DataVariable::assignType(VariableKind kind) {
     includeInDescriptives = includedInDescriptivesByDefault(kind);
 }
 
+bool DataVariable::mostlyNumbers(std::int64_t numberLike, std::int64_t present) {
+    return present > 0 && numberLike > present - numberLike;
+}
+
 bool DataVariable::isNumberColumn() const {
-    return numericSummary.has_value() && assignedType != VariableKind::administrative &&
-           assignedType != VariableKind::exclude && assignedType != VariableKind::textResponse;
+    return holdsNumbers() && !isIgnoredForAnalysis(assignedType);
 }
 
 bool DataVariable::isOutcomeSelectionCandidate() const {
-    return numericSummary.has_value() && nonMissingCount >= 1 && canServeAsDependentVariable(assignedType);
+    return isNumberColumn() && numericSummary.has_value() && nonMissingCount >= 1 &&
+           canServeAsDependentVariable(assignedType);
 }
 
 bool DataVariable::isGroupingSelectionCandidate(std::int64_t rowCount) const {

@@ -44,6 +44,10 @@ struct DataVariable {
     std::optional<NumericSummary> numericSummary;
     std::vector<SharedText> sampleValues;
     std::vector<std::string> warnings;
+    // Non-missing cells written as numbers (writtenAsNumber: numbers, and
+    // numbers written with a decimal comma), which tell a column of numbers
+    // from a column of text.
+    std::int64_t numberLikeCount = 0;
 
     struct Fields {
         UUID id;
@@ -61,6 +65,7 @@ struct DataVariable {
         std::optional<NumericSummary> numericSummary;
         std::vector<SharedText> sampleValues;
         std::vector<std::string> warnings;
+        std::int64_t numberLikeCount = 0;
     };
     // Absent assignedType takes inferredType; absent includeInDescriptives takes
     // the kind's default; includeInReliability (default true) is forced false for
@@ -70,13 +75,22 @@ struct DataVariable {
     // Sets the role and resets both inclusion flags to the role's defaults.
     void assignType(VariableKind kind);
 
+    // Whether a column's cells make it a column of numbers, whatever its
+    // role: more than half of its present cells are written as numbers. A
+    // clear majority reads the column as its writer meant it either way: a
+    // few texts among numbers ("refused", "#DIV/0!", "k.A.") leave it a
+    // column of numbers, those cells named and left out of every figure; a
+    // few numbers among texts (a "2" among genders, a "10" among comments)
+    // leave it a column of text. A column of numbers written with decimal
+    // commas is a column of numbers whose such cells are left out, named.
+    static bool mostlyNumbers(std::int64_t numberLike, std::int64_t present);
+    bool holdsNumbers() const { return mostlyNumbers(numberLikeCount, nonMissingCount); }
     // The one rule by which a column counts as a number column on every
-    // screen (Data Quality's numeric fields, the descriptives, every picker):
-    // its cells give numbers (a numeric summary: one cell at least) and its
-    // role takes figures. An administrative or ignored column never does, nor
-    // a text response, where one answer that parses ("10", "2024", "Inf")
-    // makes no number column.
+    // screen (Data Quality's numeric fields, the descriptives, every picker,
+    // the reliability candidates): its cells make it a column of numbers and
+    // its role takes figures. An identifier or an ignored column never does.
     bool isNumberColumn() const;
+    // A number column with a number at least, in a role that can be an outcome.
     bool isOutcomeSelectionCandidate() const;
     bool isGroupingSelectionCandidate(std::int64_t rowCount) const;
     // 12 below 24 rows, half the rows for 24 to 59, 30 from 60 rows.

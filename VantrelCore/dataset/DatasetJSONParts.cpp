@@ -87,7 +87,7 @@ void writeScaleRange(JSONWriter& w, const ScaleRange& range) {
     w.endObject();
 }
 
-DataVariable readVariable(const json::Value& o) {
+DataVariable readVariable(const json::Value& o, bool* numberLikeCounted) {
     DataVariable v; // stored values are taken as they stand, flags included
     {
         // A non-string id is a type fault, a malformed one is not an identifier.
@@ -110,6 +110,9 @@ DataVariable readVariable(const json::Value& o) {
     v.numericSummary = optionalNumericSummary(o);
     v.sampleValues = requireSamples(o);
     v.warnings = o.requireStrings("warnings");
+    const std::optional<std::int64_t> numberLike = o.optionalInt("numberLikeCount");
+    v.numberLikeCount = numberLike.value_or(0);
+    if (numberLikeCounted) *numberLikeCounted = numberLike.has_value();
     return v;
 }
 

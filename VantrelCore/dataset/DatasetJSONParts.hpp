@@ -24,8 +24,10 @@ inline constexpr std::string_view kRecord = "dataset file";
 ScaleRange readScaleRange(const json::Value& range);
 void writeScaleRange(JSONWriter& w, const ScaleRange& range);
 
-// One entry of "variables" (its path is "variables[i]").
-DataVariable readVariable(const json::Value& variable);
+// One entry of "variables" (its path is "variables[i]"). Its count of cells
+// written as numbers is optional (files written before it was kept lack it):
+// `numberLikeCounted` tells whether it was there.
+DataVariable readVariable(const json::Value& variable, bool* numberLikeCounted = nullptr);
 
 // "importMetadata" from its other members, collected as a DOM, and the row
 // summaries already read (nothing when the key was missing). Members are

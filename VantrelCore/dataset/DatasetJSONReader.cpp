@@ -13,6 +13,7 @@
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/JSONDOM.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/ThreadPool.hpp"
 
 #include <array>
 #include <limits>
@@ -203,6 +204,7 @@ private:
     bool hasName_ = false, hasHeaders_ = false, hasRows_ = false, hasVariables_ = false;
     TableBuilder rows_; // the rows read so far, their long texts in one arena
     DOM variable_;
+    std::vector<std::size_t> uncounted_; // variables stored without their count of cells written as numbers
 
     DOM metadataFields_ = DOM::object();
     std::optional<ImportRowSummaries> rowSummaries_; // nothing until the key is seen
@@ -361,9 +363,12 @@ bool DatasetReader::endContainer() {
     switch (finished.kind) {
     case Kind::row: rows_.endRow(); break;
     case Kind::dom:
-        if (parent.kind == Kind::variables)
-            dataset_.variables.push_back(
-                DatasetJSONParts::readVariable(json::Value(variable_, kRecord, indexed("variables", parent.index))));
+        if (parent.kind == Kind::variables) {
+            bool counted = false;
+            dataset_.variables.push_back(DatasetJSONParts::readVariable(
+                json::Value(variable_, kRecord, indexed("variables", parent.index)), &counted));
+            if (!counted) uncounted_.push_back(dataset_.variables.size() - 1);
+        }
         break;
     case Kind::metadata: readMetadata(); break;
     case Kind::rowSummary: {
@@ -392,6 +397,12 @@ ImportedDataset DatasetReader::finish() {
     if (!hasRows_) failMissing("rows");
     if (!hasVariables_) failMissing("variables");
     dataset_.rows = std::move(rows_).build();
+    // A file written before the count was kept: counted from its column, once, here.
+    ThreadPool::parallelFor(uncounted_.size(), [&](std::size_t k) {
+        DataVariable& variable = dataset_.variables[uncounted_[k]];
+        if (const std::optional<std::size_t> column = dataset_.columnIndex(variable.name))
+            variable.numberLikeCount = numberLikeCount(dataset_.rows, *column);
+    });
     if (metadata_) {
         dataset_.importMetadata = std::move(*metadata_);
         return std::move(dataset_);

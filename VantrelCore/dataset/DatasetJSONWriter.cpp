@@ -77,6 +77,8 @@ void writeVariable(JSONWriter& w, const DataVariable& v) {
     w.value(v.name);
     w.key("nonMissingCount");
     w.value(v.nonMissingCount);
+    w.key("numberLikeCount");
+    w.value(v.numberLikeCount);
     if (v.numericSummary) {
         w.key("numericSummary");
         writeNumericSummary(w, *v.numericSummary);

@@ -15,10 +15,14 @@ bool NotNumbers::isNotNumber(std::string_view cell) {
 
 void NotNumbers::take(std::size_t row, std::string_view cell) {
     if (!isNotNumber(cell)) return;
+    countText(cell);
+    rows.push_back(row);
+    texts.emplace_back(text::trimmedView(cell));
+}
+
+void NotNumbers::countText(std::string_view cell) {
     const std::string_view trimmed = text::trimmedView(cell);
     ++count;
-    rows.push_back(row);
-    texts.emplace_back(trimmed);
     if (first.size() < kNamed && std::find(first.begin(), first.end(), trimmed) == first.end())
         first.emplace_back(trimmed);
 }

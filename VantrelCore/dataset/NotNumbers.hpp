@@ -30,6 +30,9 @@ struct NotNumbers {
     static bool isNotNumber(std::string_view cell);
     // Counts the cell of `row` when it is one.
     void take(std::size_t row, std::string_view cell);
+    // Counts a cell that is one, its text among the first, without its row
+    // (a note needs no more: a large column keeps no list of its texts).
+    void countText(std::string_view cell);
     // The count and the first texts alone, for a figure kept long after the reading.
     NotNumbers named() const { return {count, first, {}, {}}; }
     // How many stand on the rows `keep(row)` takes (a group's).

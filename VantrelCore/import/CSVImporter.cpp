@@ -48,43 +48,19 @@ std::optional<std::string> encodingNote(const TextEncoding::DecodedText& decoded
            ". If letters with accents look wrong, save the file as UTF-8 and import it again.";
 }
 
-// Whether the first column holds the rows' names under an empty header, as
-// R's write.csv and pandas' to_csv write them: beside named columns, a cell
-// in every row, and either the row numbers 1, 2, 3, … (0, 1, 2, … for pandas)
-// in order or names that are no numbers, each its own.
-bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
-    if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
-    if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
-    if (scan.numericCount == 0) return true; // names, each its own
-    if (scan.numericCount != static_cast<std::int64_t>(rows.size())) return false;
-    std::optional<std::int64_t> first;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const RowView cells = rows[r];
-        const std::string_view cell = text::trimmedView(cells.size() > 0 ? cells[0].view() : std::string_view());
-        const std::optional<double> value = parseNumber(cell);
-        if (!value || !std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-        if (!first) {
-            if (*value != 0 && *value != 1) return false;
-            first = static_cast<std::int64_t>(*value);
-        }
-        if (*value != static_cast<double>(*first + static_cast<std::int64_t>(r))) return false;
-    }
-    return true;
-}
-
 // The rows kept from lines that begin with a bare #, named by their lines: R
 // (comment.char = "#") and pandas (comment = "#") would read them as
 // comments, this import read them as rows (their fields fit the columns).
 std::optional<std::string> hashRowsNote(const HashRowsKept& kept) {
     if (kept.count == 0) return std::nullopt;
     if (kept.count == 1)
-        return "Line " + numtext::integer(kept.firstRecords.front()) +
+        return "Line " + numtext::integer(kept.firstLines.front()) +
                " begins with # and was kept as a row: its fields fit the columns. R (comment.char = \"#\") and "
                "pandas (comment = \"#\") would leave it out as a comment.";
     std::string named;
-    for (std::size_t i = 0; i < kept.firstRecords.size(); ++i)
-        named += (i == 0 ? "" : ", ") + numtext::integer(kept.firstRecords[i]);
-    if (kept.count > static_cast<std::int64_t>(kept.firstRecords.size())) named += ", \u2026";
+    for (std::size_t i = 0; i < kept.firstLines.size(); ++i)
+        named += (i == 0 ? "" : ", ") + numtext::integer(kept.firstLines[i]);
+    if (kept.count > static_cast<std::int64_t>(kept.firstLines.size())) named += ", \u2026";
     return numtext::integer(kept.count) + " lines begin with # and were kept as rows (lines " + named +
            "): their fields fit the columns. R (comment.char = \"#\") and pandas (comment = \"#\") would leave "
            "them out as comments.";
@@ -116,7 +92,8 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     // The rows' names are an identifier, offered to no analysis: the column
     // the header gained for them, or one under an empty name.
     const bool rowNamesUnnamed =
-        !parsed.rowNames && columns > 0 && rowNamesUnderEmptyHeader(parsed.headers, parsed.rows, scans[0]);
+        !parsed.rowNames && columns > 0 &&
+        ImportReadinessBuilder::rowNamesUnderEmptyHeader(parsed.headers, parsed.rows, scans[0]);
     std::vector<DataVariable> variables;
     variables.reserve(columns);
     for (std::size_t i = 0; i < columns; ++i)
@@ -131,19 +108,18 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     dataset.importMetadata.notes = std::move(parsed.notes);
     if (rowNamesUnnamed)
         dataset.importMetadata.notes.push_back(
-            "The first column has no name and holds one value per row, as R's write.csv writes the rows' names: \u201C" +
-            text::withoutControls(headers.headers[0]) +
-            "\u201D was read as the rows' names, an identifier offered to no analysis.");
+            ImportReadinessBuilder::rowNamesNote(headers.headers[0], "R's write.csv and pandas' to_csv write"));
     // Text this program wrote has no comments: a cell beginning with # there is a cell.
     if (source == CSVParser::TextSource::file)
         if (auto note = hashRowsNote(parsed.hashRowsKept))
             dataset.importMetadata.notes.push_back(std::move(*note));
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(parsed.rows, variables, scans, parsed.delimiter == ';'))
-        dataset.importMetadata.notes.push_back(std::move(note));
     dataset.name = named;
     dataset.headers = std::move(headers.headers);
     dataset.rows = std::move(parsed.rows);
     dataset.variables = std::move(variables);
+    // Semicolons and tabs between the fields: the comma is free to be the decimal mark.
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset, parsed.delimiter == ';' || parsed.delimiter == '\t'))
+        dataset.importMetadata.notes.push_back(std::move(note));
     return dataset;
 }
 

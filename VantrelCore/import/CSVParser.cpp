@@ -208,6 +208,15 @@ struct HeaderLayout {
     bool proseTitle = false;        // the first line above the header is a title written as a sentence
 };
 
+// Whether a field is the error value a spreadsheet writes for a formula that
+// failed ("#DIV/0!", "#VALUE!"): a cell of a column of numbers, however it begins.
+bool isSpreadsheetError(std::string_view field) {
+    static constexpr std::string_view kErrors[] = {"#DIV/0!", "#VALUE!", "#REF!", "#NAME?",  "#NUM!",
+                                                   "#NULL!",  "#N/A",    "#SPILL!", "#CALC!"};
+    field = text::trimmedView(field);
+    return std::find(std::begin(kErrors), std::end(kErrors), field) != std::end(kErrors);
+}
+
 // Destination slots of one chunk of a parallel parse.
 struct Slots {
     Cell* cells = nullptr;
@@ -256,7 +265,11 @@ public:
     std::size_t headerEnd() const { return headerEnd_; }
     std::int64_t headerCount() const { return headerCount_; }
     std::int64_t keptRowCount() const { return keptRows_; }
+    // Their lines are numbered from this splitter's first byte, which is line 1.
     const HashRowsKept& hashRowsKept() const { return hashRowsKept_; }
+    // The line feeds passed, those inside quoted fields included; the last
+    // record counts as ending with one.
+    std::int64_t lineFeedCount() const { return lineFeeds_; }
     std::int64_t recordCount() const { return recordNumber_ - 1; } // the non-blank records after the header
     bool storedHeader() const { return headerFits(headerCount_); }
     // The kept rows as a table, padded; and the cells padding adds.
@@ -315,8 +328,9 @@ private:
     // it is unquoted in place (0 past this splitter's range).
     char firstByteAt(std::size_t at) const { return at < std::min(end_, t_.size()) ? t_[at] : '\0'; }
     // Whether the data record just ended is a comment, passed over.
+    // A record led by a spreadsheet's error value is a row whatever else it holds.
     bool isComment() const {
-        return comments_.skip && firstByte_ == '#' &&
+        return comments_.skip && firstByte_ == '#' && !firstFieldIsError_ &&
                !(comments_.dataAtWidth && found_ == headerCount_ && hashRecordFitsRows_);
     }
     // Whether the field at place `column` of a record beginning with # could be a row's value.
@@ -364,6 +378,7 @@ private:
     std::int64_t commentCount_ = 0;
     bool everyRowQuotedFirst_ = true;
     bool hashRecordFitsRows_ = true; // of the current record
+    bool firstFieldIsError_ = false; // the current record begins with a spreadsheet's error value
     bool hashingFirstFields_ = false;
     std::size_t firstFieldHash_ = 0; // of the current record
     std::vector<std::size_t> firstFieldHashes_;
@@ -372,6 +387,8 @@ private:
     bool recordExtraFieldHoldsText_ = false; // of the current record
     std::int64_t keptRows_ = 0;
     HashRowsKept hashRowsKept_;
+    std::int64_t lineFeeds_ = 0;       // before the current record
+    std::int64_t quotedLineFeeds_ = 0; // inside the current record's quoted fields
     std::int64_t storedCells_ = 0; // kept rows padded to the header count
     std::int64_t paddedCells_ = 0;
     std::int64_t mismatchedRows_ = 0;
@@ -407,12 +424,13 @@ void Splitter::run(bool headerOnly) {
         const std::size_t reach = std::min(n, nextCheck);
         if (inQuotes) {
             const void* found = std::memchr(t.data() + r, kQuote, reach - r);
+            const std::size_t p = found ? static_cast<std::size_t>(static_cast<const char*>(found) - t.data()) : reach;
+            quotedLineFeeds_ += static_cast<std::int64_t>(std::count(t.data() + r, t.data() + p, '\n'));
             if (!found) {
                 r = reach;
                 if (reach < n) continue;
                 break;
             }
-            std::size_t p = static_cast<std::size_t>(static_cast<const char*>(found) - t.data());
             if (!standsAlone(t, p, runStart_)) {
                 r = p + 1;
                 continue;
@@ -485,6 +503,7 @@ void Splitter::addDataField(std::string_view field) {
     // its end: its fields are kept until then (and dropped with it).
     if (found_ == 0) {
         firstFieldBlank_ = text::trimmedView(field).empty();
+        firstFieldIsError_ = firstByte_ == '#' && isSpreadsheetError(field);
         if (hashingFirstFields_) firstFieldHash_ = std::hash<std::string_view>{}(field);
     }
     if (firstByte_ == '#' && comments_.dataAtWidth && hashRecordFitsRows_)
@@ -538,7 +557,8 @@ bool Splitter::finishRecord(std::size_t end) {
         if (firstByte_ != kQuote) everyRowQuotedFirst_ = false;
         if (meaningful_) {
             ++keptRows_;
-            if (firstByte_ == '#') hashRowsKept_.add({1, {recordNumber_}}, 0);
+            // A row led by a spreadsheet's error value is no line commented out: not named.
+            if (firstByte_ == '#' && !firstFieldIsError_) hashRowsKept_.add({1, {lineFeeds_ + 1}}, 0);
             storedCells_ = storedCells_ > std::numeric_limits<std::int64_t>::max() - headerCount_
                                ? std::numeric_limits<std::int64_t>::max()
                                : storedCells_ + headerCount_;
@@ -572,6 +592,9 @@ bool Splitter::finishRecord(std::size_t end) {
     firstFieldBlank_ = false;
     recordExtraFieldHoldsText_ = false;
     hashRecordFitsRows_ = true;
+    firstFieldIsError_ = false;
+    lineFeeds_ += quotedLineFeeds_ + 1;
+    quotedLineFeeds_ = 0;
     recordBegin_ = end;
     firstByte_ = firstByteAt(end);
     return wasHeader;
@@ -1693,6 +1716,7 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     std::string& t = *buffer;
     const HeaderLayout layout = findHeader(t, hashComments);
     const char delimiter = layout.delimiter;
+    const std::int64_t linesAbove = lineFeeds(std::string_view(t).substr(0, layout.headerBegin));
 
     Splitter head(t, delimiter, Keep::growing, 1, layout);
     head.run(true);
@@ -1704,8 +1728,8 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     // Count first, leaving the text as it is: the table is refused, or sized
     // exactly, before anything is kept for it.
     struct Counts {
-        std::int64_t records = 0, rows = 0, cells = 0, padded = 0, mismatched = 0, comments = 0;
-        HashRowsKept hashRows; // numbered from the chunk's start
+        std::int64_t records = 0, rows = 0, cells = 0, padded = 0, mismatched = 0, comments = 0, lineFeeds = 0;
+        HashRowsKept hashRows; // their lines numbered from the chunk's start
     };
     std::vector<Counts> counts(chunks);
     ThreadPool::parallelFor(chunks, [&](std::size_t k) {
@@ -1713,7 +1737,7 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
         counter.run();
         counts[k] = {counter.recordCount(),  counter.keptRowCount(),          counter.shape().cells,
                      counter.paddedCells(), counter.shape().mismatchedRows, counter.commentCount(),
-                     counter.hashRowsKept()};
+                     counter.lineFeedCount(), counter.hashRowsKept()};
     });
     TableShape shape{0, columns, 0, 0};
     std::int64_t padded = 0;
@@ -1762,8 +1786,12 @@ CSVParseResult splitInChunks(std::string text, bool headersWithoutRows, std::siz
     result.headers = head.headers();
     result.notes = layoutNotes(t, layout, head.headerCount());
     noteComments(result.notes, comments);
-    for (std::size_t k = 0; k < chunks; ++k)
-        result.hashRowsKept.add(counts[k].hashRows, layout.recordsBefore + recordsBefore[k]);
+    // Each chunk begins on a line of its own: the lines above the header, the header's and the chunks' before it.
+    std::int64_t linesBefore = linesAbove + head.lineFeedCount();
+    for (std::size_t k = 0; k < chunks; ++k) {
+        result.hashRowsKept.add(counts[k].hashRows, linesBefore);
+        linesBefore += counts[k].lineFeeds;
+    }
     result.rowReports = std::move(reports);
     result.rows = Table::adopt(std::move(buffer), std::move(cells), std::move(rowStarts));
     return result;
@@ -1775,6 +1803,7 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows, bool hashCo
     const HeaderLayout layout = findHeader(text, hashComments);
     const char delimiter = layout.delimiter;
     const std::int64_t lines = lineFeeds(text) + 1;
+    const std::int64_t linesAbove = lineFeeds(std::string_view(text).substr(0, layout.headerBegin));
     // A text that might not fit is first only counted: a table that does not
     // fit is refused before anything is kept for it, padding included.
     Splitter head(text, delimiter, Keep::nothing, 0, layout);
@@ -1796,7 +1825,7 @@ CSVParseResult splitInOne(std::string text, bool headersWithoutRows, bool hashCo
 
     result.headers = splitter.headers();
     noteComments(result.notes, splitter.commentCount());
-    result.hashRowsKept = splitter.hashRowsKept();
+    result.hashRowsKept.add(splitter.hashRowsKept(), linesAbove);
     result.rowReports = std::move(splitter.reports());
     result.rows = Table::adopt(std::move(buffer), std::move(splitter.cells()), std::move(splitter.rowStarts()));
     return result;

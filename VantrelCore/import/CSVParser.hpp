@@ -23,12 +23,14 @@ private:
 struct HashRowsKept {
     static constexpr std::size_t kNamed = 3;
     std::int64_t count = 0;
-    std::vector<std::int64_t> firstRecords; // at most kNamed, in file order
-    // Takes in the rows of a later part of the file, its record numbers `offset` further on.
+    // The lines they begin on, as a person counts the file's lines (blank
+    // lines and line breaks inside quoted fields included): at most kNamed, in file order.
+    std::vector<std::int64_t> firstLines;
+    // Takes in the rows of a later part of the file, whose lines are numbered `offset` further on.
     void add(const HashRowsKept& later, std::int64_t offset) {
         count += later.count;
-        for (const std::int64_t record : later.firstRecords)
-            if (firstRecords.size() < kNamed) firstRecords.push_back(record + offset);
+        for (const std::int64_t line : later.firstLines)
+            if (firstLines.size() < kNamed) firstLines.push_back(line + offset);
     }
     bool operator==(const HashRowsKept&) const = default;
 };
@@ -47,7 +49,7 @@ struct CSVParseResult {
     // The header gained the row names' column: the first column holds the rows' names.
     bool rowNames = false;
     // Rows kept from records that begin with a bare # (a quoted "#…" field is
-    // no comment to any reader), and the first few of their record numbers.
+    // no comment to any reader), and the first few of their line numbers.
     HashRowsKept hashRowsKept;
     bool operator==(const CSVParseResult&) const = default;
 };

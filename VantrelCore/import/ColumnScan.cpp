@@ -151,6 +151,7 @@ struct CellOutcome {
     std::int64_t characters = 0;
     bool missing = false;
     bool isNumber = false;
+    bool numberLike = false; // a number, or one written with a decimal comma
 };
 
 // The outcomes of the short texts a column had lately, in a small table
@@ -190,8 +191,9 @@ public:
         std::uint8_t characters = 0; // at most kLongest
         bool missing = false;
         bool isNumber = false;
+        bool numberLike = false;
 
-        CellOutcome outcome() const { return {marker, number, characters, missing, isNumber}; }
+        CellOutcome outcome() const { return {marker, number, characters, missing, isNumber, numberLike}; }
 
         bool holds(const Key& key) const {
             return size == key.size && words[0] == key.words[0] && words[1] == key.words[1];
@@ -205,6 +207,7 @@ public:
             characters = static_cast<std::uint8_t>(what.characters);
             missing = what.missing;
             isNumber = what.isNumber;
+            numberLike = what.numberLike;
         }
     };
 
@@ -291,8 +294,10 @@ private:
             outcome.characters = known->second;
         }
         if (auto number = parseNumber(trimmed)) {
-            outcome.isNumber = true;
+            outcome.isNumber = outcome.numberLike = true;
             outcome.number = *number;
+        } else {
+            outcome.numberLike = writtenWithDecimalComma(trimmed);
         }
         countPresent(cell, outcome);
         return outcome;
@@ -304,6 +309,7 @@ private:
             scan_.sampleValues.push_back(borrowed_ ? SharedText::borrowing(texts_, cell) : SharedText(cell));
         scan_.totalCharacters += outcome.characters;
         scan_.longestCharacters = std::max(scan_.longestCharacters, outcome.characters);
+        if (outcome.numberLike) ++scan_.numberLikeCount;
         if (outcome.isNumber) {
             ++scan_.numericCount;
             allWhole_ = allWhole_ && outcome.number == std::round(outcome.number);
@@ -380,6 +386,14 @@ ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
         else scanner.add(std::string_view());
     }
     return std::move(scanner).finish();
+}
+
+std::int64_t numberLikeCount(const Table& rows, std::size_t columnIndex) {
+    // No missing-value marker is written as a number: every such cell is present.
+    std::int64_t count = 0;
+    for (RowView row : rows)
+        if (columnIndex < row.size() && writtenAsNumber(row[columnIndex].view())) ++count;
+    return count;
 }
 
 ColumnScan scanCells(const std::vector<std::string>& cells) {

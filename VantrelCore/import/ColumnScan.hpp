@@ -26,6 +26,9 @@ struct ColumnScan {
     // kept: a large import would hold one list per column at once.
     std::int64_t numericCount = 0;
     bool numbersAllWhole = false;
+    // Non-missing cells written as numbers (writtenAsNumber): the numbers and
+    // those written with a decimal comma.
+    std::int64_t numberLikeCount = 0;
     // The first four non-missing cells as stored; a long cell of a table that
     // borrows from its buffer is borrowed, not copied.
     std::vector<SharedText> sampleValues;
@@ -42,6 +45,8 @@ struct ColumnScan {
 // The column at columnIndex of every row; a row too short to reach it gives an empty cell.
 ColumnScan scanColumn(const Table& rows, std::size_t columnIndex);
 ColumnScan scanCells(const std::vector<std::string>& cells);
+// The cells of the column at columnIndex written as numbers (writtenAsNumber), alone.
+std::int64_t numberLikeCount(const Table& rows, std::size_t columnIndex);
 // scanColumn for the columns 0 ..< columnCount, spread over the thread pool;
 // the same result as scanning them one after another.
 std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount);

@@ -2,6 +2,8 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/dataset/NotNumbers.hpp"
+#include "VantrelCore/import/HeaderEvidence.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -242,59 +244,79 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
     return result;
 }
 
-namespace {
-
-// Whether a cell is a number written with a decimal comma: a sign at most,
-// digits, one comma, digits ("2,5", "-0,75", ",5").
-bool writesDecimalComma(std::string_view cell) {
-    cell = text::trimmedView(cell);
-    if (!cell.empty() && (cell.front() == '-' || cell.front() == '+')) cell.remove_prefix(1);
-    const std::size_t comma = cell.find(',');
-    if (comma == std::string_view::npos || comma + 1 == cell.size()) return false;
-    const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return digits(cell.substr(0, comma)) && digits(cell.substr(comma + 1));
+bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
+    if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
+    if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
+    if (scan.numberLikeCount == 0) return true; // names, each its own
+    if (!scan.numbersAllWhole || scan.numberLikeCount != scan.numericCount) return false;
+    for (RowView row : rows) {
+        const std::string_view cell = row.size() > 0 ? row[0].view() : std::string_view();
+        if (parseNumber(cell) && !HeaderEvidence::writtenWhole(cell)) return false; // "1e3", "0x10"
+    }
+    return true;
 }
+
+std::string rowNamesNote(std::string_view header, std::string_view writers) {
+    return "The first column has no name and holds a value of its own in every row, as " + std::string(writers) +
+           " the rows' names: \u201C" + text::withoutControls(header) +
+           "\u201D was read as the rows' names, an identifier offered to no analysis.";
+}
+
+namespace {
 
 // A column's name in quotes, without its controls (a list of names isolates each).
 std::string quotedName(std::string_view name) { return "\u201C" + text::withoutControls(name) + "\u201D"; }
 
+// The cell of the row at the column; an empty one past a short row's end.
+std::string_view cellAt(const Table& rows, std::size_t r, std::size_t c) {
+    const RowView cells = rows[r];
+    return c < cells.size() ? cells[c].view() : std::string_view();
+}
+
+// The note on a column of text holding cells written as numbers, named by their first texts.
+std::string numbersAmongTextNote(const Table& rows, std::size_t c, const DataVariable& variable) {
+    NotNumbers named; // only its first texts are used
+    for (std::size_t r = 0; r < rows.size() && named.first.size() < NotNumbers::kNamed; ++r)
+        if (const std::string_view cell = cellAt(rows, r, c); writtenAsNumber(cell)) named.countText(cell);
+    const bool one = variable.numberLikeCount == 1;
+    return "In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(variable.numberLikeCount) +
+           " of " + numtext::integer(variable.nonMissingCount) + (one ? " values is a number (" : " values are numbers (") +
+           named.namedTexts() +
+           "): the column is read as text, as at most half of its values are numbers, and no figure reads it.";
+}
+
 } // namespace
 
-std::vector<std::string> notNumberNotes(const Table& rows, const std::vector<DataVariable>& variables,
-                                        const std::vector<ColumnScan>& scans, bool decimalCommas) {
+std::vector<std::string> notNumberNotes(const ImportedDataset& dataset, bool decimalCommas) {
+    const Table& rows = dataset.rows;
+    const std::vector<DataVariable>& variables = dataset.variables;
+    const std::vector<ImportColumnSummary>& columns = dataset.importMetadata.columnSummaries;
     std::vector<std::string> notes;
     std::vector<std::string> commaColumns;
     std::vector<std::string> commaExamples;
-    for (std::size_t c = 0; c < variables.size() && c < scans.size(); ++c) {
-        // A number column holding text, or in a ";" file any column whose text is numbers written with
-        // decimal commas (those commas may be what keeps it from being a number column).
+    for (std::size_t c = 0; c < variables.size() && c < columns.size(); ++c) {
         const DataVariable& variable = variables[c];
-        const bool numberColumn = variable.isNumberColumn();
-        if (scans[c].nonMissingCount <= scans[c].numericCount || (!numberColumn && !decimalCommas) ||
-            variable.assignedType == VariableKind::administrative || variable.assignedType == VariableKind::exclude)
+        if (isIgnoredForAnalysis(variable.assignedType)) continue;
+        if (!variable.holdsNumbers()) {
+            // A column of text with a few numbers: read as text, said so.
+            if (variable.numberLikeCount > 0) notes.push_back(numbersAmongTextNote(rows, c, variable));
             continue;
-        NotNumbers notNumbers;
-        bool allCommas = decimalCommas;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            const RowView cells = rows[r];
-            const std::string_view cell = c < cells.size() ? cells[c].view() : std::string_view();
-            if (!NotNumbers::isNotNumber(cell)) continue;
-            notNumbers.take(r, cell);
-            allCommas = allCommas && writesDecimalComma(cell);
-            if (!numberColumn && !allCommas) break; // text, not numbers written with commas
         }
-        if (notNumbers.count == 0) continue;
-        if (allCommas) {
+        if (columns[c].textCount <= 0) continue; // numbers and missing cells only
+        // A column of numbers holding text. In a file whose decimal mark is
+        // the comma, the cells written with one are named together, as such.
+        NotNumbers commas, others;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (const std::string_view cell = cellAt(rows, r, c); NotNumbers::isNotNumber(cell))
+                (decimalCommas && writtenWithDecimalComma(cell) ? commas : others).countText(cell);
+        if (commas.count > 0) {
             commaColumns.push_back(quotedName(variable.name));
-            if (commaExamples.empty()) commaExamples = notNumbers.first;
-            continue;
+            if (commaExamples.empty()) commaExamples = commas.first;
         }
-        if (!numberColumn) continue;
-        const bool one = notNumbers.count == 1;
-        notes.push_back("In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(notNumbers.count) +
-                        (one ? " cell is not a number (" : " cells are not numbers (") + notNumbers.namedTexts() +
+        if (others.count == 0) continue;
+        const bool one = others.count == 1;
+        notes.push_back("In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(others.count) +
+                        (one ? " cell is not a number (" : " cells are not numbers (") + others.namedTexts() +
                         (one ? "): it is neither a value nor missing; every figure leaves it out and names it."
                              : "): they are neither values nor missing; every figure leaves them out and names them."));
     }
@@ -304,7 +326,7 @@ std::vector<std::string> notNumberNotes(const Table& rows, const std::vector<Dat
         notes.insert(notes.begin(),
                      "The file writes decimals with commas (" + examples.namedTexts() + " in " +
                          text::joinedList(std::vector<std::string_view>(commaColumns.begin(), commaColumns.end())) +
-                         "), as Excel does where the comma is the decimal mark. Numbers are read with a full stop as "
+                         "), as Excel and R do where the comma is the decimal mark. Numbers are read with a full stop as "
                          "the decimal point, so those cells are text, left out of every figure and named. To read "
                          "them as numbers, save the file with full stops as decimal points (in R: write.csv; in "
                          "Excel: the decimal separator \".\" under Advanced options) and import it again.");

@@ -59,17 +59,31 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans);
 
-// The import notes on the number columns (DataVariable::isNumberColumn) that
-// hold cells that are not numbers: each such column named with how many and
-// its first few texts, which every figure leaves out and names. With
-// `decimalCommas` (a file whose fields are split at semicolons, as Excel
-// writes them where the comma is the decimal mark), the columns whose every
-// cell that is not a number is one written with a decimal comma ("2,5") are
-// named in one note that says so, and how to read them as numbers, whether or
-// not those commas kept them from being number columns; they stay text by the
-// number rule. Administrative and ignored columns are not looked at. `scans`
-// pair with the variables.
-std::vector<std::string> notNumberNotes(const Table& rows, const std::vector<DataVariable>& variables,
-                                        const std::vector<ColumnScan>& scans, bool decimalCommas);
+// Whether the first column holds the rows' names under an empty header, as
+// R's write.csv and pandas' to_csv and to_excel write them: beside named
+// columns (`rawHeaders`, before normalisation), a value in every row, each
+// its own, each a name or a whole number. Their order tells nothing: a frame
+// leaves R after na.omit, subset or a sort, and pandas after a filter or
+// sort_values, with its rows' names as they came. A number with a fraction
+// (or a decimal comma) is a measure, no row's name. `firstColumn` is the scan
+// of the first column.
+bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows,
+                              const ColumnScan& firstColumn);
+// The note on that column, read as the rows' names: "… as `writers` the rows' names …".
+std::string rowNamesNote(std::string_view header, std::string_view writers);
+
+// The import notes on the columns whose cells are mixed, by the one rule that
+// makes a column a column of numbers (DataVariable::holdsNumbers): each
+// column of numbers holding cells that are not numbers, named with how many
+// and its first few texts, which every figure leaves out and names; each
+// column of text holding cells written as numbers, named likewise as read as
+// text. With `decimalCommas` (a file whose decimal mark is the comma: its
+// fields split at semicolons or tabs, as Excel, R's write.csv2 and
+// write.table(dec = ",") write them), the cells of the columns of numbers
+// written with a decimal comma ("2,5") are named apart, in one note that says
+// so and how to read them as numbers; they stay text by the number rule.
+// Identifiers and ignored columns are not looked at. Read from the dataset's
+// rows, variables and column summaries (which pair with the variables).
+std::vector<std::string> notNumberNotes(const ImportedDataset& dataset, bool decimalCommas);
 
 } // namespace vantrel::ImportReadinessBuilder

@@ -169,6 +169,16 @@ std::vector<std::string> importNotes(std::vector<std::string> notes, const std::
     return notes;
 }
 
+// The reader's notes, then those on the columns whose cells are mixed (a
+// string variable of numbers with a few texts, or of texts with a few
+// numbers), read as the text and sheet imports read them: the cells of a
+// string variable are text as a CSV file's are.
+void takeNotes(ImportedDataset& dataset, std::vector<std::string> readerNotes) {
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset, false))
+        readerNotes.push_back(std::move(note));
+    dataset.importMetadata.notes = std::move(readerNotes);
+}
+
 } // namespace
 
 ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
@@ -212,7 +222,7 @@ ImportedDataset importSPSS(const std::filesystem::path& from) {
     std::optional<TabularImport> table = SPSSReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableSPSS();
     ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
-    dataset.importMetadata.notes = importNotes(std::move(table->notes), table->variableNames, table->valueLabels);
+    takeNotes(dataset, importNotes(std::move(table->notes), table->variableNames, table->valueLabels));
     return dataset;
 }
 
@@ -225,7 +235,7 @@ ImportedDataset importStata(const std::filesystem::path& from) {
     }
     if (!table) throw StatPackageImportError::unreadableStata();
     ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
-    dataset.importMetadata.notes = importNotes(std::move(table->notes), table->variableNames, table->valueLabels);
+    takeNotes(dataset, importNotes(std::move(table->notes), table->variableNames, table->valueLabels));
     return dataset;
 }
 
@@ -238,7 +248,7 @@ ImportedDataset importVorra(const std::filesystem::path& from) {
                                    : package->notes.front());
     const std::string name = package->title.empty() ? fileName(from) : package->title;
     ImportedDataset dataset = build(name, package->headers, {}, std::move(package->rows));
-    dataset.importMetadata.notes = std::move(package->notes);
+    takeNotes(dataset, std::move(package->notes));
     return dataset;
 }
 
@@ -275,7 +285,7 @@ ImportedDataset importVorraField(std::string_view bytes, const std::string& fall
             variable.warnings.clear();
         }
     }
-    dataset.importMetadata.notes = std::move(package->notes);
+    takeNotes(dataset, std::move(package->notes));
     return dataset;
 }
 

@@ -68,9 +68,6 @@ constexpr std::string_view kUnnamedNumericWarning =
     "Numeric field was not named as an outcome or item; assign a research role before analysis.";
 constexpr std::string_view kFreeFormWarning = "Free-form fields are excluded from reliability unless recoded as items.";
 
-// Share of non-missing cells that must be numbers for a column to count as numeric.
-constexpr double kNumericRatio = 0.85;
-
 bool meets(const Tokens& tokens, const WordSet& words) {
     for (const auto& token : tokens)
         if (words.count(token)) return true;
@@ -93,8 +90,11 @@ bool looksLikeLongText(const ColumnScan& scan) {
     return meanLength >= 45.0 || scan.longestCharacters >= 90;
 }
 
-std::optional<ScaleRange> inferredScaleRange(const ColumnScan& scan, double numericRatio) {
-    if (numericRatio < kNumericRatio || !scan.numericSummary) return std::nullopt;
+// The observed range of the numbers, where most cells are numbers: the cells
+// written with a decimal comma are none, and a range of the few others would
+// not be the column's.
+std::optional<ScaleRange> inferredScaleRange(const ColumnScan& scan) {
+    if (!DataVariable::mostlyNumbers(scan.numericCount, scan.nonMissingCount) || !scan.numericSummary) return std::nullopt;
     return ScaleRange{scan.numericSummary->minimum, scan.numericSummary->maximum};
 }
 
@@ -127,27 +127,31 @@ struct Role {
     std::string_view warning; // empty: none
 };
 
-Role chooseRole(std::string_view name, const ColumnScan& scan, const std::optional<ScaleRange>& scaleRange,
-                double numericRatio) {
+// Whether the column's cells make it a column of numbers decides between the
+// roles that take numbers and those of text, by the one rule every screen
+// reads a number column by (DataVariable::mostlyNumbers): a few texts among
+// numbers, long ones too, leave it numbers; a few numbers among texts leave it text.
+Role chooseRole(std::string_view name, const ColumnScan& scan, const std::optional<ScaleRange>& scaleRange) {
     using enum VariableKind;
     const Tokens tokens = text::nameTokens(name);
     const std::string lowerName = text::lowercased(name);
+    const bool numbers = DataVariable::mostlyNumbers(scan.numberLikeCount, scan.nonMissingCount);
 
     if (isIgnored(tokens, lowerName)) return {exclude, kExcludeWarning};
     if (isAdministrative(tokens, lowerName)) return {administrative, kAdministrativeWarning};
-    const bool longText = looksLikeLongText(scan);
-    if (meets(tokens, textResponseTokens()) && (numericRatio < kNumericRatio || longText))
-        return {textResponse, kTextResponseWarning};
+    if (meets(tokens, textResponseTokens()) && !numbers) return {textResponse, kTextResponseWarning};
     if (meets(tokens, demographicTokens())) return {demographicBackground, kDemographicWarning};
-    if (numericRatio >= kNumericRatio && meets(tokens, outcomeTokens())) return {outcome, {}};
+    if (numbers && meets(tokens, outcomeTokens())) return {outcome, {}};
     if (meets(tokens, groupingTokens())) return {grouping, kGroupingWarning};
-    if (longText) return {textResponse, kTextResponseWarning};
+    if (!numbers && looksLikeLongText(scan)) return {textResponse, kTextResponseWarning};
 
     const std::int64_t threshold = distinctCodeThreshold(scan.nonMissingCount);
-    if (numericRatio >= kNumericRatio) {
+    if (numbers) {
         if (scaleRange && isLikertLike(*scaleRange, scan.uniqueCount) && looksLikeItemName(name, tokens))
             return {psychometricItem, kLikertWarning};
-        return {status, scan.numbersAllWhole && scan.uniqueCount <= threshold ? kCategoryCodesWarning : kUnnamedNumericWarning};
+        // Codes are whole numbers; a number written with a decimal comma has a fraction.
+        const bool wholeCodes = scan.numbersAllWhole && scan.numberLikeCount == scan.numericCount;
+        return {status, wholeCodes && scan.uniqueCount <= threshold ? kCategoryCodesWarning : kUnnamedNumericWarning};
     }
     if (scan.uniqueCount > threshold) return {textResponse, kFreeFormWarning};
     return {grouping, {}};
@@ -158,11 +162,8 @@ Role chooseRole(std::string_view name, const ColumnScan& scan, const std::option
 namespace {
 
 DataVariable classifyAs(std::string_view name, const ColumnScan& scan, std::optional<Role> given) {
-    const double numericRatio = scan.nonMissingCount == 0 ? 0.0
-                                                           : static_cast<double>(scan.numericCount) /
-                                                                 static_cast<double>(scan.nonMissingCount);
-    std::optional<ScaleRange> scaleRange = inferredScaleRange(scan, numericRatio);
-    const Role role = given ? *given : chooseRole(name, scan, scaleRange, numericRatio);
+    std::optional<ScaleRange> scaleRange = inferredScaleRange(scan);
+    const Role role = given ? *given : chooseRole(name, scan, scaleRange);
 
     DataVariable::Fields fields;
     fields.id = UUID::random();
@@ -177,6 +178,7 @@ DataVariable classifyAs(std::string_view name, const ColumnScan& scan, std::opti
     fields.uniqueCount = scan.uniqueCount;
     fields.numericSummary = scan.numericSummary;
     fields.sampleValues = scan.sampleValues;
+    fields.numberLikeCount = scan.numberLikeCount;
     if (!role.warning.empty()) fields.warnings.emplace_back(role.warning);
     return DataVariable::make(std::move(fields));
 }

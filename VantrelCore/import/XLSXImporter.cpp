@@ -698,19 +698,26 @@ ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, cons
     Table table = std::move(sheet.table).build();
 
     std::vector<ColumnScan> scans = scanColumns(table, headers.headers.size());
+    // pandas' to_excel writes its index under an empty first cell: the rows' names, an identifier.
+    const bool rowNames = ImportReadinessBuilder::rowNamesUnderEmptyHeader(*sheet.rawHeaders, table, scans[0]);
     std::vector<DataVariable> variables;
     variables.reserve(headers.headers.size());
     for (std::size_t i = 0; i < headers.headers.size(); ++i)
-        variables.push_back(VariableClassifier::classify(headers.headers[i], scans[i]));
+        variables.push_back(i == 0 && rowNames ? VariableClassifier::classifyRowNames(headers.headers[i], scans[i])
+                                               : VariableClassifier::classify(headers.headers[i], scans[i]));
 
     ImportedDataset result;
     result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, table,
                                                              sheet.reports, std::move(headers.issues), scans);
-    result.importMetadata.notes = ImportReadinessBuilder::notNumberNotes(table, variables, scans, false);
     result.name = sourceName + " \u2014 " + sheetName;
     result.headers = std::move(headers.headers);
     result.rows = std::move(table);
     result.variables = std::move(variables);
+    if (rowNames)
+        result.importMetadata.notes.push_back(
+            ImportReadinessBuilder::rowNamesNote(result.headers[0], "pandas' to_excel writes"));
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(result, false))
+        result.importMetadata.notes.push_back(std::move(note));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "VantrelCore/support/Text.hpp"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -94,5 +95,28 @@ std::optional<double> parseNumber(std::string_view text) {
 }
 
 std::optional<double> parseNumberKeepingNaN(std::string_view text) { return readWholeText(text); }
+
+bool writtenWithDecimalComma(std::string_view text) {
+    std::string_view t = text::trimmedView(text);
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    // Words, the most cells this is asked about, are told at their first character.
+    if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == ',')) return false;
+    const std::size_t comma = t.find(',');
+    if (comma == std::string_view::npos || comma + 1 == t.size()) return false;
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(t.substr(comma + 1))) return false;
+    // The whole part: digits, or groups of three after a first group of one to three, split by full stops.
+    const std::string_view whole = t.substr(0, comma);
+    if (digits(whole)) return true;
+    const std::size_t first = whole.find('.');
+    if (first == 0 || first > 3 || !digits(whole.substr(0, first))) return false;
+    for (std::size_t at = first; at < whole.size(); at += 4)
+        if (whole[at] != '.' || at + 4 > whole.size() || !digits(whole.substr(at + 1, 3))) return false;
+    return true;
+}
+
+bool writtenAsNumber(std::string_view text) { return parseNumber(text).has_value() || writtenWithDecimalComma(text); }
 
 } // namespace vantrel

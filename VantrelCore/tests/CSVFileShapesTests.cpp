@@ -90,18 +90,18 @@ std::string linesAboveOneColumn(int last) {
                       "a title or comments above the column's name.");
 }
 
-// A column whose cells that are not numbers all write a decimal comma, in a ";" file.
+// The columns of numbers whose cells written with a decimal comma are named, in a ";" or tab file.
 std::string decimalCommas(const std::string& named) {
     return "The file writes decimals with commas (" + named +
-           "), as Excel does where the comma is the decimal mark. Numbers are read with a full stop as the decimal "
+           "), as Excel and R do where the comma is the decimal mark. Numbers are read with a full stop as the decimal "
            "point, so those cells are text, left out of every figure and named. To read them as numbers, save the "
            "file with full stops as decimal points (in R: write.csv; in Excel: the decimal separator \".\" under "
            "Advanced options) and import it again.";
 }
 
 const std::string kUnnamedRowNames =
-    "The first column has no name and holds one value per row, as R's write.csv writes the rows' names: "
-    "\u201CColumn 1\u201D was read as the rows' names, an identifier offered to no analysis.";
+    "The first column has no name and holds a value of its own in every row, as R's write.csv and pandas' to_csv "
+    "write the rows' names: \u201CColumn 1\u201D was read as the rows' names, an identifier offered to no analysis.";
 
 std::string hashRowsKept(const std::string& count, const std::string& lines) {
     return count + " begin with # and were kept as rows (lines " + lines +
@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/one-column-names.csv", 2, 0, {}},
         Shape{"csv-shapes/one-column-comma-line.csv", 2, 1, {}},
         Shape{"csv-shapes/title-over-one-row.csv", 2, 1, {}},
-        Shape{"csv-shapes/long-one-field-run.csv", 2, 3, {}},
+        Shape{"csv-shapes/long-one-field-run.csv", 2, 3,
+              {"In \u201Cline 0\u201D, 2 of 103 values are numbers (\"1\", \"3\"): the column is read as text, as at "
+               "most half of its values are numbers, and no figure reads it."}},
         // Excel's separator line; comments above and inside the table; R's
         // quotes telling the row names over an empty last column; a one-field
         // header over rows ending in a delimiter; space-separated text named,
@@ -334,7 +336,46 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/write-csv-row-names.csv", 2, 0, {kUnnamedRowNames}},
         Shape{"csv-shapes/hash-letter-id-row.csv", 2, 0, {hashRowKept(4)}},
         Shape{"csv-shapes/padded-title.csv", 3, 0,
-              {"Line 1 above the header was skipped: it holds one cell (a title or a note), not column names."}}),
+              {"Line 1 above the header was skipped: it holds one cell (a title or a note), not column names."}},
+        // The rows' names under an empty name in whatever order a cleaned frame leaves R in (na.omit,
+        // subset, a sort, ids as names; write.csv2 with its decimal commas) and pandas after a filter
+        // or a sort: the identifier, named. R's read.csv reads them as a column named "" of its own.
+        Shape{"csv-shapes/na-omit-airquality.csv", 2, 0, {kUnnamedRowNames}},
+        Shape{"csv-shapes/subset-toothgrowth.csv", 2, 0, {kUnnamedRowNames}},
+        Shape{"csv-shapes/order-toothgrowth.csv", 2, 0, {kUnnamedRowNames}},
+        Shape{"csv-shapes/ids-as-row-names.csv", 2, 0, {kUnnamedRowNames}},
+        Shape{"csv-shapes/write-csv2-na-omit.csv", 2, 0,
+              {kUnnamedRowNames, decimalCommas("\"7,4\", \"12,6\", \"11,5\" in \u201CWind\u201D")}},
+        Shape{"csv-shapes/pandas-filter-to-csv.csv", 2, 0, {kUnnamedRowNames}},
+        Shape{"csv-shapes/pandas-sort-values-to-csv.csv", 2, 0, {kUnnamedRowNames}},
+        // Cells mixed either way, each column read as most of its cells are and named: decimal commas
+        // in a tab file (write.table(dec = ",")) and beside "k.A."; one number among genders and among
+        // schooling in words; two "refused" among scores.
+        Shape{"csv-shapes/write-table-tab-decimal-comma.tsv", 2, 0,
+              {decimalCommas("\"61,5\", \"72,25\", \"80,75\" in \u201Cgewicht\u201D and \u201Cgroesse\u201D")}},
+        Shape{"csv-shapes/excel-decimal-commas-k-a.csv", 2, 0,
+              {decimalCommas("\"2,5\", \"3,75\", \"4,25\" in \u201Cwert\u201D and \u201Cgewicht\u201D"),
+               "In \u201Cwert\u201D, 1 cell is not a number (\"k.A.\"): it is neither a value nor missing; every "
+               "figure leaves it out and names it."}},
+        Shape{"csv-shapes/survey-gender-number.csv", 2, 0,
+              {"In \u201Cgender\u201D, 1 of 40 values is a number (\"2\"): the column is read as text, as at most "
+               "half of its values are numbers, and no figure reads it."}},
+        Shape{"csv-shapes/education-one-number.csv", 2, 0,
+              {"In \u201Ceducation\u201D, 1 of 12 values is a number (\"12\"): the column is read as text, as at "
+               "most half of its values are numbers, and no figure reads it."}},
+        Shape{"csv-shapes/scores-two-refused.csv", 2, 0,
+              {"In \u201Cscore\u201D, 2 cells are not numbers (\"refused\"): they are neither values nor missing; "
+               "every figure leaves them out and names them."}},
+        // Excel's ";" file whose first column holds a formula's error: rows of a column of numbers, its
+        // error cells named, never comments.
+        Shape{"csv-shapes/excel-error-first-column.csv", 2, 0,
+              {decimalCommas("\"0,5\", \"1,25\", \"0,75\" in \u201Cquote\u201D"),
+               "In \u201Cquote\u201D, 2 cells are not numbers (\"#DIV/0!\"): they are neither values nor missing; "
+               "every figure leaves them out and names them."}},
+        // A row kept from a # line is named by the line a person counts: past a blank line, and past a
+        // quoted field holding a line break.
+        Shape{"csv-shapes/hash-row-after-blank-line.csv", 2, 0, {hashRowKept(5)}},
+        Shape{"csv-shapes/hash-row-after-quoted-break.csv", 2, 0, {hashRowKept(5)}}),
     [](const ::testing::TestParamInfo<Shape>& info) {
         std::string name = info.param.file.substr(info.param.file.find('/') + 1);
         for (char& c : name)
@@ -379,7 +420,12 @@ TEST(FileShapesOwnWriting, ACellBeginningWithHashIsACell) {
     ASSERT_EQ(own.rowCount(), 4u);
     EXPECT_EQ(std::string(own.rows[1][1]), "#1");
     EXPECT_EQ(std::string(own.rows[3][0]), "#4");
-    EXPECT_TRUE(own.importMetadata.notes.empty());
+    // No line is a comment; "#4" and "#1" are the cells of columns of numbers that are no numbers.
+    EXPECT_EQ(own.importMetadata.notes,
+              (std::vector<std::string>{"In \u201C#\u201D, 1 cell is not a number (\"#4\"): it is "
+                                        "neither a value nor missing; every figure leaves it out and names it.",
+                                        "In \u201Crank\u201D, 1 cell is not a number (\"#1\"): it is neither a value "
+                                        "nor missing; every figure leaves it out and names it."}));
     EXPECT_EQ(CSVImporter::importCSV("sheet.csv", sheet).rowCount(), 3u); // a file from elsewhere: "#4" no id
 }
 

@@ -50,6 +50,7 @@ void expectSameParse(const std::string& text) {
         EXPECT_EQ(a.headers, b.headers);
         EXPECT_EQ(a.notes, b.notes);
         EXPECT_EQ(a.rowReports, b.rowReports);
+        EXPECT_EQ(a.hashRowsKept, b.hashRowsKept); // their lines, counted across the chunks
         ASSERT_EQ(a.rows.size(), b.rows.size());
         for (std::size_t r = 0; r < a.rows.size(); ++r) {
             ASSERT_EQ(a.rows[r].size(), b.rows[r].size()) << "row " << r;
@@ -104,6 +105,8 @@ TEST(CSVParallelParse, QuotesAndBreaksOnEveryCut) {
         "a\tb\n\"\n\n\"\t\"\t\"\n\"\"\"\"\t\"\n\"\n",
         // Only the header, then missing markers only: no data rows.
         "x,y\nNA,n/a\n,\n",
+        // Rows kept from # lines after blank lines and quoted line breaks, on every cut.
+        "id,note,n\n#a,\"x\ny\",1\n\n#b,\"\n\n\",2\nc,z,3\n\n\n#d,w,4\n",
         // An unterminated quote in the last record.
         "x,y\n1,2\n3,\"open\n4,5\n",
     };

@@ -145,7 +145,7 @@ TEST(DatasetJSON, StoredFormLeavesAbsentOptionalsOutAndWritesUUIDsUpperCase) {
     const json& comment = stored["variables"][1];
     for (const char* key : {"label", "assignedConstruct", "scaleRange", "numericSummary"})
         EXPECT_FALSE(comment.contains(key)) << key;
-    EXPECT_EQ(comment.size(), 11u);
+    EXPECT_EQ(comment.size(), 12u);
 
     const json& metadata = stored["importMetadata"];
     EXPECT_FALSE(metadata.contains("worksheetName"));
@@ -480,8 +480,15 @@ TEST(DatasetJSON, AgreesWithPythonsJSONModule) {
     EXPECT_EQ(m.issues[1].header, "x 2");
     EXPECT_FALSE(m.issues[1].sourceRowNumber);
 
+    // Written before the count of cells written as numbers was kept: counted from the columns ("4.5", "inf").
+    EXPECT_EQ(score.numberLikeCount, 2);
+    EXPECT_EQ(comment.numberLikeCount, 0);
+
     const std::string ours = DatasetJSON::encode(dataset);
-    EXPECT_EQ(parsed(ours), parsed(Files::readAll(file)));
+    json python = parsed(Files::readAll(file));
+    python["variables"][0]["numberLikeCount"] = 2;
+    python["variables"][1]["numberLikeCount"] = 0;
+    EXPECT_EQ(parsed(ours), python);
     EXPECT_NE(ours.find("\n    [\"2\",\"NA\",\"tab\\there \\\\ back\"],\n"), std::string::npos);
 }
 

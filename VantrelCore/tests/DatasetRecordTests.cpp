@@ -223,13 +223,19 @@ TEST(DatasetRecordDataVariable, SelectionCandidates) {
         f.inferredType = kind;
         f.nonMissingCount = present;
         f.uniqueCount = unique;
-        if (numeric) f.numericSummary = NumericSummary{1, 5, 3};
+        if (numeric) {
+            f.numericSummary = NumericSummary{1, 5, 3};
+            f.numberLikeCount = present;
+        }
         return DataVariable::make(f);
     };
     using enum VariableKind;
-    // Outcome: numbers, at least one cell, a dependent kind.
+    // Outcome: a number column, at least one cell, a dependent kind.
     EXPECT_TRUE(variable(outcome, 10, 5, true).isOutcomeSelectionCandidate());
     EXPECT_FALSE(variable(outcome, 10, 5, false).isOutcomeSelectionCandidate());
+    DataVariable oneNumber = variable(outcome, 10, 5, true); // one "3" among nine texts
+    oneNumber.numberLikeCount = 1;
+    EXPECT_FALSE(oneNumber.isOutcomeSelectionCandidate());
     EXPECT_FALSE(variable(outcome, 0, 0, true).isOutcomeSelectionCandidate());
     EXPECT_FALSE(variable(grouping, 10, 5, true).isOutcomeSelectionCandidate());
 

@@ -1,7 +1,7 @@
 // Cells that are neither numbers nor missing: counted apart from the missing
 // ones and named by their first texts, in the reading of a column, the
-// missing-data summary and the import's notes; and the one number-column rule
-// with the row names that no analysis is offered.
+// missing-data summary and the import's notes. (The rule that makes a column
+// one of numbers, and the rows' names: NumberColumnRuleTests.)
 #include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
@@ -97,44 +97,6 @@ TEST(NotNumbers, ReliabilityNamesThemPerItemBesideTheOtherAnswersLeftOut) {
     EXPECT_NE(std::find(named.begin(), named.end(), sentence), named.end());
     const nlohmann::json stored = json::parse(toJSON(result).dump(), "reliability result");
     EXPECT_EQ(readReliabilityResult(json::Value(stored, "reliability result")), result);
-}
-
-// The one rule: a role that takes figures, and cells that give numbers. A
-// text response whose one answer parses is no number column.
-TEST(NumberColumnRule, FollowsTheRoleAndTheCells) {
-    const ImportedDataset dataset =
-        CSVImporter::importCSV("survey.csv", "id,score,comments,group\n1,3,fine,A\n2,4,10,B\n3,5,good,A\n"
-                                             "4,2,so so,B\n5,4,great,A\n6,3,ok,B\n7,5,nice,A\n");
-    std::vector<std::string> numbers;
-    for (const DataVariable& variable : dataset.variables)
-        if (variable.isNumberColumn()) numbers.push_back(variable.name);
-    EXPECT_EQ(numbers, std::vector<std::string>{"score"});
-    ASSERT_TRUE(dataset.variables[2].numericSummary); // "10" parses
-    EXPECT_EQ(dataset.variables[2].assignedType, VariableKind::textResponse);
-}
-
-// R's row names are an identifier: the column write.csv leaves unnamed over
-// 1, 2, 3, … (or pandas over 0, 1, 2, …, or names), and the one the header
-// lacks (write.table), are offered to no analysis.
-TEST(RowNames, AreReadAsAnIdentifier) {
-    const std::pair<const char*, const char*> files[] = {
-        {"write.csv", "\"\",\"len\",\"supp\"\n\"1\",4.2,\"VC\"\n\"2\",11.5,\"VC\"\n\"3\",7.3,\"OJ\"\n"},
-        {"to_csv", ",len,supp\n0,4.2,VC\n1,11.5,VC\n2,7.3,OJ\n"},
-        {"names", ",len,supp\nMazda,4.2,VC\nDatsun,11.5,VC\nHornet,7.3,OJ\n"},
-        {"write.table", "\"len\",\"supp\"\n\"1\",4.2,\"VC\"\n\"2\",11.5,\"VC\"\n\"3\",7.3,\"OJ\"\n"},
-    };
-    for (const auto& [writer, text] : files) {
-        SCOPED_TRACE(writer);
-        const ImportedDataset dataset = CSVImporter::importCSV("rows.csv", text);
-        ASSERT_EQ(dataset.headers, (std::vector<std::string>{"Column 1", "len", "supp"}));
-        EXPECT_EQ(dataset.variables[0].assignedType, VariableKind::administrative);
-        EXPECT_FALSE(dataset.variables[0].isNumberColumn());
-        EXPECT_TRUE(dataset.variables[1].isNumberColumn());
-    }
-    // An unnamed first column of measures (not 1, 2, 3, …) is no row names.
-    const ImportedDataset measures = CSVImporter::importCSV("m.csv", ",len\n4.2,1\n11.5,2\n7.3,3\n");
-    EXPECT_NE(measures.variables[0].assignedType, VariableKind::administrative);
-    EXPECT_TRUE(measures.importMetadata.notes.empty());
 }
 
 // The import names the number columns holding text, and a ";" file's

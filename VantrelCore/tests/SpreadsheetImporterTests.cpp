@@ -130,6 +130,41 @@ TEST_F(ImportEntryTest, TheReadersNotesReachTheImportDiagnostics) {
               std::vector<std::string>{"The file was read as UTF-16 (little-endian)."});
 }
 
+// String variables of SPSS and Stata files are read by the one rule a text
+// file's cells are: the same frame, written by haven (spss/make-fixtures.R,
+// stata/make_haven_fixtures.R) and by R's write.csv (its texts quoted, so
+// "61,5" is a cell with a comma as a sheet's would be), gives the same
+// columns of numbers and of text, and the same notes on the mixed ones.
+TEST_F(ImportEntryTest, StringVariablesAreReadAsTheTextImportReadsThem) {
+    std::string csv = "\"id\",\"score\",\"gewicht\",\"gender\"\n";
+    const char* score[] = {"12", "15", "refused", "9", "11", "14", "refused", "10", "13", "8"};
+    const char* weight[] = {"61,5", "72,25", "58", "80,75", "66,5", "70,1", "k.A.", "64", "59,5", "77"};
+    const char* gender[] = {"female", "male", "2", "female", "male", "female", "male", "female", "male", "female"};
+    for (int r = 0; r < 10; ++r)
+        csv += std::to_string(r + 1) + ",\"" + score[r] + "\",\"" + weight[r] + "\",\"" + gender[r] + "\"\n";
+    const std::vector<std::string> mixed = {
+        "In \u201Cscore\u201D, 2 cells are not numbers (\"refused\"): they are neither values nor missing; every "
+        "figure leaves them out and names them.",
+        "In \u201Cgewicht\u201D, 7 cells are not numbers (\"61,5\", \"72,25\", \"80,75\"): they are neither values nor "
+        "missing; every figure leaves them out and names them.",
+        "In \u201Cgender\u201D, 1 of 10 values is a number (\"2\"): the column is read as text, as at most half of its "
+        "values are numbers, and no figure reads it."};
+    const std::pair<std::string, fs::path> roads[] = {{"write.csv", file("string-numbers.csv", csv)},
+                                                      {"SPSS", kData / "spss" / "haven-string-numbers.sav"},
+                                                      {"Stata", kData / "stata" / "haven-string-numbers.dta"}};
+    for (const auto& [road, path] : roads) {
+        SCOPED_TRACE(road);
+        const ImportedDataset dataset = SpreadsheetImporter::importData(path);
+        ASSERT_EQ(dataset.headers, (std::vector<std::string>{"id", "score", "gewicht", "gender"}));
+        std::vector<bool> numbers;
+        for (const DataVariable& variable : dataset.variables) numbers.push_back(variable.isNumberColumn());
+        EXPECT_EQ(numbers, (std::vector<bool>{false, true, true, false})); // id: an identifier
+        ASSERT_GE(dataset.importMetadata.notes.size(), mixed.size());
+        EXPECT_EQ(std::vector<std::string>(dataset.importMetadata.notes.end() - 3, dataset.importMetadata.notes.end()),
+                  mixed);
+    }
+}
+
 // Value labels are left out of the dataset: each variable that had them gets
 // a note naming the codes its cells keep. iris.sav is haven::write_sav(iris)
 // (spss/make-iris.R); pandas-118.dta holds a categorical that pandas wrote

@@ -95,14 +95,17 @@ std::vector<Case> cases() {
         {"name word", "FirstName", distinctTexts(2, 10), administrative, kAdministrative},
         {"id inside a word is no id", "idea", distinctTexts(2, 10), grouping, kNone},
 
-        // Rule 3: text-response words when the column is not numeric or is long text.
+        // Rule 3: text-response words when the column is not one of numbers
+        // (more than half of its present cells written as numbers).
         {"text word, short text", "open_response", distinctTexts(2, 10), textResponse, kTextResponse},
         {"text word before demographic", "age_comment", distinctTexts(2, 10), textResponse, kTextResponse},
         {"text word, numeric codes fall through", "Comments", wholeNumbers(1, 3, 30), status, kCategoryCodes},
-        {"text word, numeric but long", "notes", concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}),
-         textResponse, kTextResponse},
-        {"text word, numeric but long, before demographic", "age_notes",
-         concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}), textResponse, kTextResponse},
+        {"text word, one number among text", "Comments", concat(distinctTexts(9, 9), {"10"}), textResponse,
+         kTextResponse},
+        {"text word, numbers with one long text", "notes", concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}),
+         status, kUnnamedNumeric},
+        {"text word, numbers with one long text, before demographic", "age_notes",
+         concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}), demographicBackground, kDemographic},
 
         // Rule 4: demographic words.
         {"demographic with a Likert look", "Age", likertCells, demographicBackground, kDemographic},
@@ -110,14 +113,15 @@ std::vector<Case> cases() {
         {"split at a non-ASCII dash", "age\u2014group", distinctTexts(2, 10), demographicBackground, kDemographic},
         {"a non-ASCII letter stays in the word", "age\u00E9", likertCells, status, kCategoryCodes},
 
-        // Rule 5: outcome words on numeric columns (r >= 0.85).
+        // Rule 5: outcome words on columns of numbers: a few texts leave them numbers.
         {"outcome at 90% numbers", "total_score", concat(wholeNumbers(1, 9), {"x"}), outcome, kNone},
-        {"outcome at exactly 85% numbers", "total_score", concat(wholeNumbers(1, 17), {"x", "y", "z"}), outcome,
+        {"outcome at 80% numbers", "total_score", concat(wholeNumbers(1, 8), {"refused", "refused"}), outcome,
          kNone},
-        {"no outcome at 16 of 19 numbers", "total_score", concat(wholeNumbers(1, 16), {"x", "y", "z"}),
+        {"outcome at 6 of 11 numbers", "total_score", concat(wholeNumbers(1, 6), {"a", "b", "c", "d", "e"}),
+         outcome, kNone},
+        {"no outcome at half numbers", "total_score", concat(wholeNumbers(1, 5), {"a", "b", "c", "d", "e"}),
          textResponse, kFreeForm},
-        {"no outcome at 80% numbers", "total_score", concat(wholeNumbers(1, 8), {"x", "y"}), textResponse,
-         kFreeForm},
+        {"outcome in decimal commas", "total_score", {"2,5", "3,75", "4,25", "1,5", "12", "n/a"}, outcome, kNone},
         {"outcome before grouping", "class_score", likertCells, outcome, kNone},
         {"outcome word after a case split", "Q1Total", likertCells, outcome, kNone},
         {"outcome before long text", "total_score", concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}),
@@ -128,9 +132,11 @@ std::vector<Case> cases() {
         {"grouping word on numbers", "group", likertCells, grouping, kGrouping},
         {"grouping word after a case split", "studyArm", distinctTexts(5, 10), grouping, kGrouping},
 
-        // Rule 7: long text without a name rule.
-        {"long text by name-less column", "field", concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}),
+        // Rule 7: long text without a name rule, in a column of text.
+        {"long text by name-less column", "field", concat(distinctTexts(3, 9), {std::string(500, 'x')}),
          textResponse, kTextResponse},
+        {"long text among numbers is one text of them", "field",
+         concat(wholeNumbers(1, 3, 9), {std::string(500, 'x')}), status, kUnnamedNumeric},
 
         // Rule 8: numeric columns.
         {"Likert item", "Q7", likertCells, psychometricItem, kLikert},
@@ -161,6 +167,8 @@ std::vector<Case> cases() {
         {"item name matched trimmed", " Q7 ", likertCells, psychometricItem, kLikert},
         {"no item name", "wellbeing", likertCells, status, kCategoryCodes},
         {"fractions are no codes", "field", {"1.5", "2.5", "1.5", "2.5", "1.5", "2.5"}, status, kUnnamedNumeric},
+        {"decimal commas are no codes", "field", {"1,5", "2,5", "1,5", "2,5", "3", "2"}, status, kUnnamedNumeric},
+        {"a number among text codes leaves them text", "field", concat(distinctTexts(2, 9), {"7"}), grouping, kNone},
 
         // Long text: mean of at least 45 characters or a cell of at least 90.
         {"mean exactly 45", "field", {std::string(40, 'x'), std::string(50, 'x')}, textResponse, kTextResponse},

@@ -285,6 +285,72 @@ TEST_F(XLSXImporterTest, RowsOfOtherWidthsArePaddedAndCellsPastTheHeaderKept) {
               "Row 3 has 5 fewer field(s) than the header; missing cells were padded as blank.");
 }
 
+// pandas' to_excel writes its index under an empty first cell: after a
+// filter and a sort the labels are out of order, and are the rows' names, an
+// identifier named in the notes (data/xlsx/make_row_names_fixture.py, which
+// froze pandas' own reading with index_col=0).
+TEST_F(XLSXImporterTest, PandasIndexInAnyOrderIsTheRowsNames) {
+    const fs::path file = fixture("pandas-filter-to-excel.xlsx");
+    const auto expected = nlohmann::json::parse(Files::readAll(file.string() + ".expected.json"));
+    const ImportedDataset dataset = SpreadsheetImporter::importData(file);
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"Column 1", "score", "group"}));
+    std::vector<std::vector<std::string>> rows;
+    const auto index = expected["index"].get<std::vector<std::string>>();
+    const auto others = expected["rows"].get<std::vector<std::vector<std::string>>>();
+    for (std::size_t r = 0; r < index.size(); ++r) {
+        rows.push_back({index[r]});
+        rows.back().insert(rows.back().end(), others[r].begin(), others[r].end());
+    }
+    EXPECT_EQ(cells(dataset), rows);
+    EXPECT_EQ(dataset.variables[0].assignedType, VariableKind::administrative);
+    EXPECT_TRUE(dataset.variables[1].isNumberColumn());
+    EXPECT_EQ(dataset.importMetadata.notes,
+              std::vector<std::string>{"The first column has no name and holds a value of its own in every row, as "
+                                       "pandas' to_excel writes the rows' names: \u201CColumn 1\u201D was read as the "
+                                       "rows' names, an identifier offered to no analysis."});
+}
+
+// A sheet's cells carry their types, but a column is read by its cells as
+// the text import reads it: a column of numbers with two formula errors of
+// ten (as Excel stores them, type "e") stays a column of numbers, its errors
+// named and left out; a column of words with one number cell stays text.
+TEST_F(XLSXImporterTest, MixedColumnsAreReadAsMostOfTheirCellsAndNamed) {
+    const auto cell = [](const std::string& ref, const std::string& type, const std::string& value) {
+        return type == "inlineStr" ? "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>"
+                                   : "<c r=\"" + ref + "\" t=\"" + type + "\"><v>" + value + "</v></c>";
+    };
+    const char* ratios[] = {"0.5", "1.25", "#DIV/0!", "0.75", "2", "#DIV/0!", "1.5", "0.25", "1", "3"};
+    const char* genders[] = {"female", "male", "2", "female", "male", "female", "male", "female", "male", "female"};
+    std::string rows = "<row r=\"1\">" + cell("A1", "inlineStr", "ratio") + cell("B1", "inlineStr", "gender") + "</row>";
+    for (int r = 0; r < 10; ++r) {
+        const std::string n = std::to_string(r + 2);
+        const std::string ratio = ratios[r], gender = genders[r];
+        rows += "<row r=\"" + n + "\">" + cell("A" + n, ratio.starts_with('#') ? "e" : "n", ratio) +
+                cell("B" + n, gender == "2" ? "n" : "inlineStr", gender) + "</row>";
+    }
+    const fs::path file = plant(
+        "mixed.xlsx",
+        testing::zipArchive(
+            {{"xl/workbook.xml",
+              "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}));
+    const ImportedDataset dataset = XLSXImporter::importXLSX(file);
+    ASSERT_EQ(dataset.variables.size(), 2u);
+    EXPECT_TRUE(dataset.variables[0].isNumberColumn());
+    EXPECT_NE(dataset.variables[0].assignedType, VariableKind::textResponse);
+    EXPECT_FALSE(dataset.variables[1].isNumberColumn());
+    EXPECT_EQ(dataset.numberColumn("ratio").notNumbers.sentence(),
+              "2 values are not numbers (\"#DIV/0!\") and were left out.");
+    EXPECT_EQ(dataset.importMetadata.notes,
+              (std::vector<std::string>{
+                  "In \u201Cratio\u201D, 2 cells are not numbers (\"#DIV/0!\"): they are neither values nor missing; "
+                  "every figure leaves them out and names them.",
+                  "In \u201Cgender\u201D, 1 of 10 values is a number (\"2\"): the column is read as text, as at most "
+                  "half of its values are numbers, and no figure reads it."}));
+}
+
 // A last column of notes under an empty header cell, written by openpyxl, is
 // kept as pandas and readxl keep it (data/xlsx/make_unnamed_column_fixture.py),
 // named as a blank header is. A cell so far to the right that the table would

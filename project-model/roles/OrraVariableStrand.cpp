@@ -49,7 +49,7 @@ OrraVariableStrand strand(VariableKind kind) {
 
 OrraVariableStrand analysisStrand(const vantrel::DataVariable& variable) {
     if (variable.inferredType == VariableKind::status)
-        return variable.numericSummary ? OrraVariableStrand::quantItem : OrraVariableStrand::demographic;
+        return variable.holdsNumbers() ? OrraVariableStrand::quantItem : OrraVariableStrand::demographic;
     return strand(variable.inferredType);
 }
 

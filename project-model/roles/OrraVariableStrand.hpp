@@ -48,8 +48,8 @@ vantrel::VariableKind variableKind(OrraVariableStrand role);
 OrraVariableStrand strand(vantrel::VariableKind kind);
 
 // The role suggested by the variable's inferred kind: strand(inferredType),
-// except that an inferred status is a quantitative item when the column has a
-// numeric summary. The assigned kind is not consulted.
+// except that an inferred status is a quantitative item when its cells make it
+// a column of numbers (DataVariable::holdsNumbers). The assigned kind is not consulted.
 OrraVariableStrand analysisStrand(const vantrel::DataVariable& variable);
 
 // Sets exactly the assigned kind and the two include flags: reliability for a

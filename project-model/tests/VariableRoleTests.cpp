@@ -44,7 +44,10 @@ DataVariable sampleVariable(VariableKind inferred, VariableKind assigned, bool f
     v.missingCount = 3;
     v.nonMissingCount = 47;
     v.uniqueCount = 5;
-    if (numeric) v.numericSummary = vantrel::NumericSummary{1, 5, 3.4};
+    if (numeric) {
+        v.numericSummary = vantrel::NumericSummary{1, 5, 3.4};
+        v.numberLikeCount = 47;
+    }
     v.sampleValues = {"1", "4", "5"};
     v.warnings = {"Three answers are missing."};
     return v;

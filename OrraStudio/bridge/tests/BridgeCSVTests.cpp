@@ -72,7 +72,10 @@ TEST(BridgeCSV, AnswersBeginningWithHashImportAsWritten) {
     ASSERT_EQ(dataset.rowCount(), 4u);
     EXPECT_EQ(std::string(dataset.rows[0][1]), "#1");
     EXPECT_EQ(std::string(dataset.rows[3][0]), "# d");
-    EXPECT_TRUE(dataset.importMetadata.notes.empty());
+    // No line was a comment; the ranks are a column of numbers whose "#1" is none.
+    EXPECT_EQ(dataset.importMetadata.notes,
+              std::vector<std::string>{"In \u201Crank\u201D, 1 cell is not a number (\"#1\"): it is neither a value nor "
+                                       "missing; every figure leaves it out and names it."});
 }
 
 TEST(BridgeCSV, RowsConvertAsTheReferenceWriterDoes) {

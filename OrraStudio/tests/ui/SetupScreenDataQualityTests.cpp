@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace orra::apptest {
@@ -59,28 +61,106 @@ TEST_F(DataQualityScreenTest, TilesAndListEqualThePandasReference) {
     EXPECT_EQ(screen.perVariableRows().size(), 2u);
 }
 
-// A number among the answers of a text response makes no number column: the
-// example survey with one comment changed to "10" has the tiles of the file as
-// it is. R: the survey read with colClasses = "character", one comment set to
-// "10", complete.cases over age, Q1-Q5, total_score and sleep_hours read with
-// as.numeric: 40 rows, 36 complete, 4 missing cells.
-TEST_F(DataQualityScreenTest, ANumberAmongTextAnswersLeavesTheTilesAsTheyWere) {
+// The example survey with cells changed one way or the other: a number
+// among the answers of a text column of any role (comments, gender,
+// condition) makes no number column, and texts among the numbers of a column
+// of numbers leave it one, its texts named; the tiles are R's complete.cases
+// over the number columns (data/setup/mixed-columns.R), and stay so after
+// "Numeric \u2192 Quant items", which gives the role only to the columns of numbers.
+struct SurveyEdit {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> replaced; // in the survey's text, each once
+    const char* mixed;                                         // the column holding the changed cells
+    const char* complete;
+    const char* percent;
+    const char* missing;
+    const char* leftOut; // the per-variable sentence of the mixed column, when it is a column of numbers
+    friend void PrintTo(const SurveyEdit& e, std::ostream* out) { *out << e.what; }
+};
+
+const SurveyEdit kSurveyEdits[] = {
+    {"comment \"10\"", {{"\"More time for questions, please.\",2026-04-23", "10,2026-04-23"}}, "comments", "36",
+     "90.0%", "4 cells", nullptr},
+    {"gender \"2\"", {{"P002,22,male,", "P002,22,2,"}}, "gender", "36", "90.0%", "4 cells", nullptr},
+    {"condition \"1\"", {{"P003,30,female,control,", "P003,30,female,1,"}}, "condition", "36", "90.0%", "4 cells",
+     nullptr},
+    {"two sleep_hours \"refused\"",
+     {{"P005,37,male,control,3,2,3,4,1,13,6.1,", "P005,37,male,control,3,2,3,4,1,13,refused,"},
+      {"P009,41,female,control,3,4,3,3,2,15,7.1,", "P009,41,female,control,3,4,3,3,2,15,refused,"}},
+     "sleep_hours", "34", "85.0%", "4 cells (+2 not numbers, left out)",
+     "2 values are not numbers (\"refused\") and were left out."},
+    {"eight sleep_hours \"refused\"",
+     {{"P001,32,female,mindfulness,5,4,5,4,5,23,7.4,", "P001,32,female,mindfulness,5,4,5,4,5,23,refused,"},
+      {"P002,22,male,control,3,4,4,3,4,18,6.0,", "P002,22,male,control,3,4,4,3,4,18,refused,"},
+      {"P003,30,female,control,5,4,3,3,4,19,7.2,", "P003,30,female,control,5,4,3,3,4,19,refused,"},
+      {"P004,48,male,mindfulness,5,5,3,4,3,20,6.5,", "P004,48,male,mindfulness,5,5,3,4,3,20,refused,"},
+      {"P005,37,male,control,3,2,3,4,1,13,6.1,", "P005,37,male,control,3,2,3,4,1,13,refused,"},
+      {"P006,39,non-binary,mindfulness,4,5,5,4,4,22,6.4,", "P006,39,non-binary,mindfulness,4,5,5,4,4,22,refused,"},
+      {"P007,38,male,peer support,4,3,4,4,3,18,6.1,", "P007,38,male,peer support,4,3,4,4,3,18,refused,"},
+      {"P008,27,male,peer support,2,4,NA,4,4,14,7.0,", "P008,27,male,peer support,2,4,NA,4,4,14,refused,"}},
+     "sleep_hours", "29", "72.5%", "4 cells (+8 not numbers, left out)",
+     "8 values are not numbers (\"refused\") and were left out."},
+};
+
+class MixedSurveyTest : public DataQualityScreenTest, public ::testing::WithParamInterface<SurveyEdit> {};
+
+TEST_P(MixedSurveyTest, TilesAreRsCompleteCasesOverTheNumberColumns) {
+    const SurveyEdit& edit = GetParam();
     std::string survey = vantrel::Files::readAll(orra::testing::sourceRoot() / "examples" / "wellbeing-survey.csv");
-    const std::string answer = "\"More time for questions, please.\"";
-    ASSERT_NE(survey.find(answer), std::string::npos);
-    survey.replace(survey.find(answer), answer.size(), "10");
+    for (const auto& [from, to] : edit.replaced) {
+        ASSERT_NE(survey.find(from), std::string::npos) << from;
+        survey.replace(survey.find(from), from.size(), to);
+    }
     openWithCSV(survey);
-    ASSERT_EQ(variable("comments")->assignedType, vantrel::VariableKind::textResponse);
-    ASSERT_TRUE(variable("comments")->numericSummary);
+    {
+        for (const bool bulk : {false, true}) {
+            SCOPED_TRACE(bulk ? "after Numeric \u2192 Quant items" : "as imported");
+            if (bulk) state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+            OrraDataQualityScreen screen(state);
+            const Rows tiles = screen.tileTexts();
+            ASSERT_EQ(tiles.size(), 4u);
+            EXPECT_EQ(tiles[0][0], QString::fromUtf8(edit.complete));
+            EXPECT_EQ(tiles[0][2], QString::fromUtf8(edit.percent));
+            EXPECT_EQ(tiles[1][2], QString::fromUtf8(edit.missing));
+            EXPECT_EQ(tiles[3][0], QStringLiteral("40"));
+            EXPECT_EQ(tiles[3][2], QStringLiteral("8 variables"));
+            const VariableRows rows = screen.perVariableRows();
+            const auto listed = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+                return row[0] == QString::fromUtf8(edit.mixed);
+            });
+            if (edit.leftOut) {
+                ASSERT_NE(listed, rows.end());
+                EXPECT_EQ((*listed)[3], QString::fromUtf8(edit.leftOut));
+            } else {
+                EXPECT_EQ(listed, rows.end());
+                EXPECT_NE(variable(edit.mixed)->assignedType, vantrel::VariableKind::psychometricItem);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, MixedSurveyTest, ::testing::ValuesIn(kSurveyEdits),
+                         [](const ::testing::TestParamInfo<SurveyEdit>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Schooling in words with one "12": no number column, so the one number
+// column left is complete in every row (R, data/setup/mixed-columns.R: 12 of 12).
+TEST_F(DataQualityScreenTest, ANumberAmongWordsLeavesEveryCaseComplete) {
+    openWithCSV("id,education,score\n1,High school,3\n2,Bachelor,4\n3,Master,5\n4,Bachelor,4\n5,12,2\n"
+                "6,High school,3\n7,Master,5\n8,Bachelor,4\n9,High school,3\n10,Master,4\n11,Bachelor,5\n"
+                "12,Master,4\n");
     OrraDataQualityScreen screen(state);
-    const Rows tiles = screen.tileTexts();
-    ASSERT_EQ(tiles.size(), 4u);
-    EXPECT_EQ(tiles[0][0], QStringLiteral("36"));
-    EXPECT_EQ(tiles[0][2], QStringLiteral("90.0%"));
-    EXPECT_EQ(tiles[1][2], QStringLiteral("4 cells"));
-    EXPECT_EQ(tiles[3][0], QStringLiteral("40"));
-    EXPECT_EQ(tiles[3][2], QStringLiteral("8 variables"));
-    for (const auto& row : screen.perVariableRows()) EXPECT_NE(row[0], QStringLiteral("comments"));
+    const Rows tiles = {
+        {QStringLiteral("12"), QStringLiteral("Complete cases"), QStringLiteral("100.0%")},
+        {QStringLiteral("0.0%"), QStringLiteral("Missing cells"), QStringLiteral("0 cells")},
+        {QStringLiteral("1"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
+        {QStringLiteral("12"), QStringLiteral("Rows"), QStringLiteral("1 variable")},
+    };
+    EXPECT_EQ(screen.tileTexts(), tiles);
 }
 
 TEST_F(DataQualityScreenTest, CompleteDataShowsFullTilesAndNoList) {

@@ -117,3 +117,20 @@ writeLines(lines, "r-row-names-reading-commented.csv")
 
 # write.csv's default: the rows' names 1, 2, 3, ... under an empty name.
 write.csv(head(ToothGrowth, 10), "write-csv-row-names.csv")
+
+# The rows' names in any order under write.csv's empty name: a cleaned frame
+# as it leaves R (na.omit, subset, a sort), ids kept as row names (as
+# psych::bfi keeps them), and write.csv2's (semicolons, decimal commas).
+write.csv(na.omit(airquality), "na-omit-airquality.csv")
+write.csv(subset(ToothGrowth, dose == 2 & len > 25), "subset-toothgrowth.csv")
+write.csv(head(ToothGrowth[order(ToothGrowth$len, decreasing = TRUE), ], 12), "order-toothgrowth.csv")
+bfi_like <- data.frame(A1 = c(2, 2, 5, 4, 2, 6, 2, 4, 4, 2), A2 = c(4, 4, 4, 4, 3, 6, 5, 3, 3, 5),
+                       gender = c(1, 2, 2, 2, 1, 2, 1, 1, 1, 2), age = c(16, 18, 17, 17, 17, 21, 18, 19, 19, 17),
+                       row.names = c(61617, 61618, 61620, 61621, 61622, 61623, 61624, 61629, 61634, 61640))
+write.csv(bfi_like, "ids-as-row-names.csv")
+write.csv2(head(na.omit(airquality), 12), "write-csv2-na-omit.csv")
+
+# write.table(dec = ",") with tabs: numbers written with decimal commas, no quotes.
+write.table(data.frame(gruppe = c("A", "B", "A", "B", "A", "B"), gewicht = c(61.5, 72.25, 58, 80.75, 66.5, 70.1),
+                       groesse = c(1.68, 1.81, 1.62, 1.9, 1.7, 1.77)),
+            "write-table-tab-decimal-comma.tsv", sep = "\t", dec = ",", quote = FALSE, row.names = FALSE)

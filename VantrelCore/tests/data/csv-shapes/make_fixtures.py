@@ -285,6 +285,37 @@ printf("hash-letter-id-row.csv", "id,age,score\nP01,34,2.5\nP02,41,3.0\n#P03,29,
 printf("padded-title.csv", "\ufeffSurvey of reading habits,,\r\nid,age,score\r\n1,34,2.5\r\n2,41,3.0\r\n"
        "3,29,4.5\r\n4,38,3.5\r\n")
 
+# The rows' names as pandas writes them after a filter and a sort: an empty
+# name over the index, which keeps the rows' labels in their new order.
+frame = pd.DataFrame({"score": [3.5, 4.0, 2.5, 5.0, 4.5, 1.5, 3.0, 4.0, 2.0, 5.0],
+                      "group": ["a", "b", "a", "b", "a", "b", "a", "b", "a", "b"]})
+frame[frame.score > 3].to_csv(os.path.join(HERE, "pandas-filter-to-csv.csv"))
+frame.sort_values("score").to_csv(os.path.join(HERE, "pandas-sort-values-to-csv.csv"))
+
+# Columns whose cells are mixed either way: the example survey with one gender
+# written "2"; education in words with one "12"; scores with two "refused" of
+# ten; Excel's semicolons with decimal commas beside one "k.A.".
+with open(os.path.join(DATA, "..", "..", "..", "examples", "wellbeing-survey.csv"), encoding="utf-8") as f:
+    survey = list(csv.reader(f))
+survey[2][2] = "2"
+csv_file("survey-gender-number.csv", survey[0], survey[1:])
+csv_file("education-one-number.csv", ["id", "education", "score"],
+         [[str(i + 1), e, str(s)] for i, (e, s) in enumerate(zip(
+             ["High school", "Bachelor", "Master", "Bachelor", "12", "High school", "Master", "Bachelor",
+              "High school", "Master", "Bachelor", "Master"], [3, 4, 5, 4, 2, 3, 5, 4, 3, 4, 5, 4]))])
+csv_file("scores-two-refused.csv", ["id", "score"],
+         [[str(i + 1), s] for i, s in enumerate(["12", "15", "refused", "9", "11", "14", "refused", "10", "13", "8"])])
+printf("excel-decimal-commas-k-a.csv", "\ufeffid;wert;gewicht\r\n1;2,5;61,5\r\n2;3,75;72\r\n3;k.A.;58,25\r\n"
+       "4;4,25;80,75\r\n5;1,5;66\r\n6;3;70,5\r\n")
+
+# Excel's ";" file whose first column holds a formula's error (#DIV/0!) among decimal commas: rows, not comments.
+printf("excel-error-first-column.csv", "\ufeffquote;n;gruppe\r\n0,5;4;A\r\n#DIV/0!;0;B\r\n1,25;8;A\r\n"
+       "0,75;4;B\r\n#DIV/0!;0;A\r\n2;6;B\r\n")
+
+# Rows beginning with # below a blank line and below a quoted line break: named by the lines a person counts.
+printf("hash-row-after-blank-line.csv", "id,score\nA1,4\n\nA2,5\n#A3,3\nA4,2\n")
+printf("hash-row-after-quoted-break.csv", 'id,note,score\nA1,"two\nlines",4\nA2,ok,5\n#A3,ok,3\nA4,ok,2\n')
+
 # ---- what the readers make of them ------------------------------------------------
 
 # (file under the test data folder, pandas.read_csv arguments, R call for the
@@ -450,6 +481,25 @@ SHAPES = [
     ("csv-shapes/write-csv-row-names.csv", {"index_col": 0}, 'read.csv(path)'),
     ("csv-shapes/hash-letter-id-row.csv", {}, 'read.csv(path, comment.char = "")'),
     ("csv-shapes/padded-title.csv", {"skiprows": 1}, 'read.csv(path, skip = 1)'),
+    # The rows' names in any order (R's na.omit, subset, order, ids; write.csv2; pandas after a
+    # filter and a sort); columns whose cells are mixed either way; # rows named by their lines.
+    ("csv-shapes/na-omit-airquality.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/subset-toothgrowth.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/order-toothgrowth.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/ids-as-row-names.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/write-csv2-na-omit.csv", {"sep": ";", "index_col": 0}, 'read.csv2(path)'),
+    ("csv-shapes/pandas-filter-to-csv.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/pandas-sort-values-to-csv.csv", {"index_col": 0}, 'read.csv(path)'),
+    ("csv-shapes/write-table-tab-decimal-comma.tsv", {"sep": "\t"}, 'read.delim(path, dec = ",")'),
+    ("csv-shapes/survey-gender-number.csv", {}, 'read.csv(path)'),
+    ("csv-shapes/education-one-number.csv", {}, 'read.csv(path)'),
+    ("csv-shapes/scores-two-refused.csv", {}, 'read.csv(path)'),
+    ("csv-shapes/excel-decimal-commas-k-a.csv", {"sep": ";", "encoding": "utf-8-sig"},
+     'read.csv2(path, fileEncoding = "UTF-8-BOM")'),
+    ("csv-shapes/excel-error-first-column.csv", {"sep": ";", "encoding": "utf-8-sig"},
+     'read.csv2(path, fileEncoding = "UTF-8-BOM")'),
+    ("csv-shapes/hash-row-after-blank-line.csv", {}, 'read.csv(path, comment.char = "")'),
+    ("csv-shapes/hash-row-after-quoted-break.csv", {}, 'read.csv(path, comment.char = "")'),
 ]
 
 
@@ -469,16 +519,20 @@ def pandas_reading(path, arguments):
 
 
 def r_reading(path, call):
+    # A line break inside a cell travels as the byte 0x1E, so each record stays on one line.
     script = ('path <- %s; d <- %s; d[] <- lapply(d, as.character); d[is.na(d)] <- "NA"; '
+              'd[] <- lapply(d, function(x) gsub("\\n", "\\036", x, fixed = TRUE)); '
               'writeLines(c(paste(names(d), collapse = "\\037"), paste(unlist(d[1, ]), collapse = "\\037")))'
               % (json.dumps(path), call.replace("read.csv(path", "read.csv(path, check.names = FALSE, "
                                                 "colClasses = \"character\"")
                                          .replace("read.csv2(path", "read.csv2(path, check.names = FALSE, "
                                                   "colClasses = \"character\"")
                                          .replace("read.table(path", "read.table(path, check.names = FALSE, "
+                                                  "colClasses = \"character\"")
+                                         .replace("read.delim(path", "read.delim(path, check.names = FALSE, "
                                                   "colClasses = \"character\"")))
     lines = subprocess.run(["Rscript", "-e", script], check=True, capture_output=True, text=True).stdout.split("\n")
-    return lines[0].split("\x1f"), lines[1].split("\x1f")
+    return lines[0].split("\x1f"), [cell.replace("\x1e", "\n") for cell in lines[1].split("\x1f")]
 
 
 expected = {}

@@ -25,3 +25,13 @@ for (f in c("haven-byte.sav", "haven-none.sav")) {
 # Twelve variables and no cases.
 empty <- as.data.frame(setNames(replicate(12, numeric(0), simplify = FALSE), paste0("q", 1:12)))
 write_sav(empty, "haven-no-cases.sav")
+
+# String variables holding numbers: scores with two "refused", weights written
+# with decimal commas beside one "k.A.", genders with one "2" (the same frame
+# as ../stata/haven-string-numbers.dta).
+mixed <- data.frame(id = 1:10,
+                    score = c("12", "15", "refused", "9", "11", "14", "refused", "10", "13", "8"),
+                    gewicht = c("61,5", "72,25", "58", "80,75", "66,5", "70,1", "k.A.", "64", "59,5", "77"),
+                    gender = c("female", "male", "2", "female", "male", "female", "male", "female", "male", "female"))
+write_sav(mixed, "haven-string-numbers.sav")
+print(read_sav("haven-string-numbers.sav"))

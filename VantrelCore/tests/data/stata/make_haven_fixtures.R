@@ -83,3 +83,11 @@ for (version in c(13, 14, 15)) {
   writeLines(json, con, sep = "")
   close(con)
 }
+
+# String variables holding numbers (the same frame as ../spss/haven-string-numbers.sav).
+mixed <- data.frame(id = 1:10,
+                    score = c("12", "15", "refused", "9", "11", "14", "refused", "10", "13", "8"),
+                    gewicht = c("61,5", "72,25", "58", "80,75", "66,5", "70,1", "k.A.", "64", "59,5", "77"),
+                    gender = c("female", "male", "2", "female", "male", "female", "male", "female", "male", "female"))
+write_dta(mixed, "haven-string-numbers.dta", version = 15)
+print(read_dta("haven-string-numbers.dta"))
