@@ -22,11 +22,12 @@ enum class WindowQuestion {
                           // save: "A save is still being written.")
     packageUnderWay,      // "The field study package is still being saved as <name>." (at a quit)
     draftBehind,          // "Your latest field study edits are not in the local draft yet." (at a quit)
+    heldDraftsNotKept,    // "The unsaved changes in <cards> are not kept for the next start." (at a quit)
 };
 inline constexpr std::array kWindowQuestions{
     WindowQuestion::replaceData,  WindowQuestion::fieldStudyInProgress, WindowQuestion::heldElsewhere,
     WindowQuestion::leaveProject, WindowQuestion::copyUnderWay,         WindowQuestion::packageUnderWay,
-    WindowQuestion::draftBehind,
+    WindowQuestion::draftBehind,  WindowQuestion::heldDraftsNotKept,
 };
 
 struct ConfirmationRequest {

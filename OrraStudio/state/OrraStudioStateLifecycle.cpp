@@ -820,6 +820,8 @@ std::string OrraStudioState::copyFailureMessage(const std::exception& failure) {
 bool OrraStudioState::saveProjectCopy() {
     const auto location = chooseCopyLocation();
     if (!location) return false;
+    // The copy holds what the window's Save would write: the cards' drafts are stored first.
+    storeDrafts();
     writeProjectCopy(*location, OrraAreaWriter::Length::growsWithData);
     return true;
 }
@@ -989,7 +991,7 @@ bool OrraStudioState::confirmQuitting() {
         // Every long write stops where it is, its file as last written; those of
         // the project take the writes queued after them along (see leaveProject).
         areaWriter_->stopLongWrites();
-        return leaveProject(true) && keepFieldEditsAtQuit();
+        return leaveProject(true) && keepFieldEditsAtQuit() && keepHeldDraftsAtQuit();
     }();
     if (quits) {
         leaveTaken();

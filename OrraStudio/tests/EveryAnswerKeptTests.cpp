@@ -108,6 +108,7 @@ std::string nameOf(WindowQuestion question) {
     case WindowQuestion::copyUnderWay: return "a copy under way";
     case WindowQuestion::packageUnderWay: return "a package under way";
     case WindowQuestion::draftBehind: return "the draft behind";
+    case WindowQuestion::heldDraftsNotKept: return "held drafts not kept";
     }
     return "?";
 }
@@ -992,6 +993,58 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
                 if (child.said == 'd') break;
                 ASSERT_LT(at, 4000) << "the step never ends";
             }
+    }
+
+    // ---- the held drafts' question at a quit after their settings write failed ----
+    // What a card holds that no button may store lives in the settings; a
+    // write of it that failed is tried again by the quit, and when the
+    // settings still refuse it the quit asks, as for the field draft.
+    struct HeldFailure {
+        const char* name;
+        bool settingsTakeItAgain; // the quit's try lands
+        ChoiceAnswer answer;
+    };
+    for (const HeldFailure& f : {HeldFailure{"the settings take it again", true, ChoiceAnswer::cancel},
+                                 HeldFailure{"still refused, Try Again", false, ChoiceAnswer::first},
+                                 HeldFailure{"still refused, Discard", false, ChoiceAnswer::second},
+                                 HeldFailure{"still refused, Cancel", false, ChoiceAnswer::cancel}}) {
+        SCOPED_TRACE(std::string("held drafts not kept / ") + f.name);
+        fresh("held failed " + std::to_string(row++));
+        const auto heldText = [&](OrraStudioState& state) {
+            const DraftEditors::Fields* held = state.drafts().heldBy({"Add code", ""});
+            return held ? held->at("text") : std::string("(nothing)");
+        };
+        auto state = window();
+        state->openProject(package);
+        auto text = std::make_shared<std::string>("Waiting times");
+        const auto listed = state->drafts().add(
+            {.name = "Add code",
+             .hasDraft = [text] { return !text->empty(); },
+             .held = [text] { return std::optional(DraftEditors::Fields{{"name", ""}, {"text", *text}}); }});
+        failRenames(true);
+        const auto failingNoMore = qScopeGuard([&] { failRenames(false); });
+        state->setSelection(OrraStudioScreen::report);
+        state->flushAreaWrites();
+        ASSERT_EQ(state->statusMessage(), std::string(OrraStudioState::kHeldDraftsNotKept));
+        if (f.settingsTakeItAgain) failRenames(false);
+        answers->choices[WindowQuestion::heldDraftsNotKept] = f.answer;
+        const bool quit = state->confirmQuitting();
+        keepWhatWasAsked();
+        failRenames(false);
+        EXPECT_EQ(answers->wasAsked(WindowQuestion::heldDraftsNotKept), !f.settingsTakeItAgain);
+        EXPECT_EQ(quit, f.settingsTakeItAgain || f.answer == ChoiceAnswer::second);
+        if (!quit) {
+            // The window stays, saying the text is not kept; the next quit's try lands.
+            EXPECT_EQ(state->statusMessage(), std::string(OrraStudioState::kHeldDraftsNotKept));
+            answers->asked.clear();
+            EXPECT_TRUE(state->confirmQuitting());
+            EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+        }
+        state.reset();
+        auto next = window();
+        next->openProject(package);
+        EXPECT_EQ(heldText(*next), f.answer == ChoiceAnswer::second && !f.settingsTakeItAgain ? "(nothing)"
+                                                                                              : "Waiting times");
     }
 
     // ---- every question the window asks, with each of its answers ----

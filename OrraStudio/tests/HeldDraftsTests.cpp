@@ -41,7 +41,7 @@ protected:
     }
 
     static std::string heldText(const OrraStudioState& state) {
-        const DraftEditors::Fields* held = state.drafts().heldBy(kEditor);
+        const DraftEditors::Fields* held = state.drafts().heldBy({kEditor, ""});
         return held ? held->at("text") : std::string("(nothing)");
     }
 };
@@ -93,10 +93,9 @@ TEST_F(HeldDraftsTest, ADamagedValueHoldsNothingAndIsReplaced) {
         const auto listed = holding(*state, text);
         leaveScreen(*state);
     }
-    const auto stored = settings->readText(OrraStudioState::kHeldDraftsKey);
-    ASSERT_TRUE(stored);
-    const nlohmann::json all = nlohmann::json::parse(*stored);
-    EXPECT_EQ(all.at(package.string()).at(kEditor).at("text"), "Parking");
+    auto state = makeState();
+    state->openProject(package);
+    EXPECT_EQ(heldText(*state), "Parking");
 }
 
 TEST_F(HeldDraftsTest, AValueTheSettingsRefuseIsSaid) {

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ private:
     std::string outcomeVariable_;
     std::set<vantrel::UUID> selectedThemeIDs_;
     std::string summaryNarrative_;
+    // The display the summary draft was taken from and is typed for: its Save stores it there.
+    std::optional<vantrel::UUID> narrativeFor_;
     bool builderEdited_ = false; // the builder's fields are the user's, not the display's
     // The user edited the builder's fields.
     void markBuilderEdited();
