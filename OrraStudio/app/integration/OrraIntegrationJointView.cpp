@@ -268,8 +268,8 @@ void OrraIntegrationJointView::build() {
 }
 
 void OrraIntegrationJointView::markBuilderEdited() {
-    builderEdited_ = true;
-    parts_->builderLine->showDraftOf(parts_->form, true);
+    builderEdited_ = builderFields() != builderUnedited_;
+    parts_->builderLine->showDraftOf(parts_->form, builderEdited_);
 }
 
 void OrraIntegrationJointView::takeHeldBuilder() {
@@ -325,11 +325,16 @@ void OrraIntegrationJointView::syncFromState() {
     narrativeFor_ = shown ? std::optional(shown->id) : std::nullopt;
     parts_->summary->setProperty(kDraftRecordProperty, narrativeFor_ ? qs(narrativeFor_->text()) : QString());
     // The builder follows the display shown until the user edits it.
-    if (shown && !builderEdited_) {
-        selectedThemeIDs_ = std::set<vantrel::UUID>(shown->qualThemeIDs.begin(), shown->qualThemeIDs.end());
-        title_ = shown->title;
-        groupVariable_ = shown->groupVariableName;
-        outcomeVariable_ = shown->outcomeVariableName;
+    if (shown)
+        builderUnedited_ = {shown->title, shown->groupVariableName, shown->outcomeVariableName,
+                            std::set<vantrel::UUID>(shown->qualThemeIDs.begin(), shown->qualThemeIDs.end())};
+    else if (!builderEdited_)
+        builderUnedited_ = builderFields();
+    if (!builderEdited_) {
+        title_ = builderUnedited_.title;
+        groupVariable_ = builderUnedited_.group;
+        outcomeVariable_ = builderUnedited_.outcome;
+        selectedThemeIDs_ = builderUnedited_.themes;
     }
     refresh();
 }
