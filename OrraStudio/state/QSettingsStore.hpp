@@ -7,7 +7,10 @@
 // an earlier version is still read. The two kinds stay apart when read back.
 // The default store is the application's own settings; tests pass an INI file
 // of their own. Safe to use from several threads, and from several processes
-// on the same settings for the values written under holdValues.
+// on the same settings for the data values written under holdValues: each is
+// read from its file as it is then. A text is read from this process's copy
+// of the settings file, which another process's write may have made old, so
+// a value several processes read, merge and write is kept as data.
 
 #include "project-model/settings/ClaimedKeys.hpp"
 #include "project-model/settings/SettingsStore.hpp"
