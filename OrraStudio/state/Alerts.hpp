@@ -22,7 +22,8 @@ enum class WindowQuestion {
                           // save: "A save is still being written.")
     packageUnderWay,      // "The field study package is still being saved as <name>." (at a quit)
     draftBehind,          // "Your latest field study edits are not in the local draft yet." (at a quit)
-    heldDraftsNotKept,    // "The unsaved changes in <cards> are not kept for the next start." (at a quit)
+    heldDraftsNotKept,    // "The unsaved changes in <cards> are not kept for the next start." / "The unsaved
+                          // changes erased from the cards are still kept for the next start." (at a quit)
 };
 inline constexpr std::array kWindowQuestions{
     WindowQuestion::replaceData,  WindowQuestion::fieldStudyInProgress, WindowQuestion::heldElsewhere,

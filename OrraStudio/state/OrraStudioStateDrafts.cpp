@@ -170,12 +170,20 @@ bool OrraStudioState::keepHeldDraftsAtQuit() {
             if (std::ranges::find(cards, key.editor) == cards.end()) cards.push_back(key.editor);
     std::vector<std::string_view> names(cards.begin(), cards.end());
     ChoiceRequest request;
-    request.message = "The unsaved changes in " + vantrel::text::joinedList(names) +
-                      " are not kept for the next start.";
-    request.detail = "They cannot be stored in the project yet, and the settings could not be written: the next "
-                     "start shows them no more. Try again to keep them, or discard them.";
+    if (names.empty()) {
+        // The cards were emptied: the settings still hold what they held before, shown again at the next start.
+        request.message = "The unsaved changes erased from the cards are still kept for the next start.";
+        request.detail = "The settings could not be written: the next start shows those changes on their cards "
+                         "again. Try again to remove them, or quit anyway.";
+        request.secondTitle = "Quit Anyway";
+    } else {
+        request.message = "The unsaved changes in " + vantrel::text::joinedList(names) +
+                          " are not kept for the next start.";
+        request.detail = "They cannot be stored in the project yet, and the settings could not be written: the next "
+                         "start shows them no more. Try again to keep them, or discard them.";
+        request.secondTitle = "Discard";
+    }
     request.firstTitle = "Try Again";
-    request.secondTitle = "Discard";
     // Tried once more; a failure keeps the window, its sentence shown.
     return finishOrQuitWithout(WindowQuestion::heldDraftsNotKept, std::move(request), [&] {
         writeAgain();

@@ -162,7 +162,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         p.picker = new QComboBox;
         p.picker->setObjectName(QStringLiteral("variablePicker"));
         p.picker->setAccessibleName(QStringLiteral("Field"));
-    p.picker->setProperty(kDraftSelectionProperty, true);
+        p.picker->setProperty(kDraftSelectionProperty, true);
         p.picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         p.picker->setMinimumContentsLength(8);
         controls->addWidget(p.picker);
