@@ -7,6 +7,7 @@
 // too, until a write of it lands. The window's Save names every card whose
 // draft no road stored.
 
+#include "AnotherAccount.hpp"
 #include "StateTestSupport.hpp"
 
 #include "VantrelCore/support/JSON.hpp"
@@ -191,6 +192,7 @@ TEST_F(HeldDraftsTest, APackageOpenedThroughALinkTakesBackWhatItsCardsHeld) {
 // them one): each keeps its project's held text, and neither write drops the
 // other's, however long ago the window read the settings.
 TEST_F(HeldDraftsTest, TwoProcessesOnOneSettingsFileKeepEachOthersHeldText) {
+    if (!AnotherAccount::childMayStartThreads()) GTEST_SKIP() << "the second window's writer cannot start in a forked child";
     const QString ini = QString::fromStdString((root / "settings.ini").string());
     const fs::path first = makePackage("First", "First");
     const fs::path second = makePackage("Second", "Second");
