@@ -23,11 +23,13 @@ enum class WindowQuestion {
     packageUnderWay,      // "The field study package is still being saved as <name>." (at a quit)
     draftBehind,          // "Your latest field study edits are not in the local draft yet." (at a quit)
     changesLostAfterClosing, // "Some changes to <title> could not be saved after it was closed." (at a quit)
+    heldDraftsNotKept,    // "The unsaved changes in <cards> are not kept for the next start." / "The unsaved
+                          // changes erased from the cards are still kept for the next start." (at a quit)
 };
 inline constexpr std::array kWindowQuestions{
     WindowQuestion::replaceData,  WindowQuestion::fieldStudyInProgress, WindowQuestion::heldElsewhere,
     WindowQuestion::leaveProject, WindowQuestion::copyUnderWay,         WindowQuestion::packageUnderWay,
-    WindowQuestion::draftBehind,  WindowQuestion::changesLostAfterClosing,
+    WindowQuestion::draftBehind,  WindowQuestion::changesLostAfterClosing, WindowQuestion::heldDraftsNotKept,
 };
 
 struct ConfirmationRequest {

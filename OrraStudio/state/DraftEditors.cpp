@@ -1,5 +1,6 @@
 #include "OrraStudio/state/DraftEditors.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orra {
@@ -41,7 +42,8 @@ DraftEditors::Registration DraftEditors::add(Editor editor) {
 std::vector<DraftEditors::Listed> DraftEditors::listed() const {
     std::vector<Listed> listed;
     for (const auto& [id, entry] : list_->entries)
-        listed.push_back({entry.editor.name, bool(entry.editor.commit), bool(entry.editor.held)});
+        listed.push_back(
+            {entry.editor.name, entry.editor.record, bool(entry.editor.commit), bool(entry.editor.held)});
     return listed;
 }
 
@@ -49,6 +51,17 @@ std::vector<std::string> DraftEditors::namesWithDrafts() const {
     std::vector<std::string> names;
     for (const auto& [id, entry] : list_->entries)
         if (list_->current(entry) && entry.editor.hasDraft()) names.push_back(entry.editor.name);
+    return names;
+}
+
+std::vector<std::string> DraftEditors::namesUnstored() const {
+    std::vector<std::string> names;
+    const auto add = [&](const std::string& name) {
+        if (std::ranges::find(names, name) == names.end()) names.push_back(name);
+    };
+    for (const auto& [key, fields] : held_) add(key.editor);
+    for (const auto& [id, entry] : list_->entries)
+        if (list_->current(entry) && entry.editor.hasDraft()) add(entry.editor.name);
     return names;
 }
 
@@ -73,8 +86,9 @@ bool DraftEditors::commitAll() {
     const auto before = held_;
     for (const auto& [id, entry] : list_->entries) {
         if (!list_->current(entry) || !entry.editor.held) continue;
-        if (auto fields = entry.editor.held()) held_[entry.editor.name] = std::move(*fields);
-        else held_.erase(entry.editor.name);
+        const Key key{entry.editor.name, entry.editor.record};
+        if (auto fields = entry.editor.held()) held_[key] = std::move(*fields);
+        else held_.erase(key);
     }
     return held_ != before;
 }
@@ -84,9 +98,11 @@ void DraftEditors::detachAll() {
     held_.clear();
 }
 
-const DraftEditors::Fields* DraftEditors::heldBy(const std::string& name) const {
-    const auto found = held_.find(name);
+const DraftEditors::Fields* DraftEditors::heldBy(const Key& key) const {
+    const auto found = held_.find(key);
     return found == held_.end() ? nullptr : &found->second;
 }
+
+void DraftEditors::forget(const Key& key) { held_.erase(key); }
 
 } // namespace orra

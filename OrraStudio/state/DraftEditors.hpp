@@ -7,11 +7,19 @@
 // step or screen, another project, the field studio, a quit), so nothing
 // typed is dropped, nor told "Saved." while it is not stored.
 //
-// What a button cannot store (an add card's text while its name is blank,
-// a display builder not generated) is held: the state keeps it for the open
-// project across screens and sessions, and the card takes it back when it is
+// A draft belongs to the record it was typed on: an editor of one record (a
+// code's row, a theme's card) says which (`record`), and its store goes to
+// that record alone. An editor whose draft may follow a selection (the quote
+// excerpt of the answer shown) stores each draft for the record it was typed
+// on, whatever is shown when the road comes.
+//
+// What a button cannot store (an add card's text while its name is blank or
+// taken, a display builder not generated, a row renamed to a name another
+// record has) is held: the state keeps it for the open project, by editor and
+// record, across screens and sessions, and the card takes it back when it is
 // made again, still a draft.
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,9 +35,18 @@ public:
     // An editor's fields by name, as typed.
     using Fields = std::map<std::string, std::string>;
 
+    // Whose draft: the editor's name and the key of the record it edits
+    // (empty for a card of its own: an add card, the display builder).
+    struct Key {
+        std::string editor;
+        std::string record;
+        auto operator<=>(const Key&) const = default;
+    };
+
     struct Editor {
-        std::string name;               // what the editor is: "Theme card", "Credibility notes"
-        std::function<bool()> hasDraft; // the user changed it since it was last stored
+        std::string name;               // what the editor is: "Theme", "Credibility notes"
+        std::string record;             // the record it edits; empty: a card of its own
+        std::function<bool()> hasDraft; // it holds typed text not stored (an emptied or blank field is none)
         std::function<void()> commit;   // stores the draft as the editor's own button does; empty: no road stores it
         // What the editor holds after commit() that no button of its may store
         // now, when anything; empty: it never holds anything.
@@ -60,12 +77,16 @@ public:
     // project left included, with what a road does with their drafts; a test walks them.
     struct Listed {
         std::string name;
+        std::string record;
         bool stores = false; // commit() stores its draft
         bool holds = false;  // it may hold what no button of its may store
     };
     std::vector<Listed> listed() const;
     // The editors of the open project that hold a draft.
     std::vector<std::string> namesWithDrafts() const;
+    // What the open project's editors leave unstored, by editor name, once
+    // in order: what is held, and any draft an editor shown still has.
+    std::vector<std::string> namesUnstored() const;
     // Stores every draft of the open project's editors, in the order they
     // registered; an editor that goes meanwhile is passed over. A store that
     // leads to another call stores nothing more. Then takes what each editor
@@ -75,18 +96,20 @@ public:
     // left, and store nothing more (their screens are about to go); nothing is held.
     void detachAll();
 
-    // What the open project's editors hold, by editor name: those shown as
-    // of the last commitAll(), and those kept from before (setHeld) whose
-    // editors have not been shown since.
-    const std::map<std::string, Fields>& held() const { return held_; }
-    // What the editor of that name held, for the editor made again to show; null: nothing.
-    const Fields* heldBy(const std::string& name) const;
+    // What the open project's editors hold: those shown as of the last
+    // commitAll(), and those kept from before (setHeld) whose editors have
+    // not been shown since.
+    const std::map<Key, Fields>& held() const { return held_; }
+    // What the editor held for that record, for the editor made again to show; null: nothing.
+    const Fields* heldBy(const Key& key) const;
+    // The record is gone (deleted by the user): what was held for it goes too.
+    void forget(const Key& key);
     // What the open project's editors held when it was last left.
-    void setHeld(std::map<std::string, Fields> held) { held_ = std::move(held); }
+    void setHeld(std::map<Key, Fields> held) { held_ = std::move(held); }
 
 private:
     std::shared_ptr<Registration::List> list_;
-    std::map<std::string, Fields> held_;
+    std::map<Key, Fields> held_;
 };
 
 } // namespace orra

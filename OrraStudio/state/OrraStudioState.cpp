@@ -103,6 +103,7 @@ void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
     if (url != projectURL_) {
         keepHeldDrafts();
         drafts_.detachAll();
+        heldDraftsProject_ = url ? heldDraftsName(*url) : std::string();
         if (url) drafts_.setHeld(heldDraftsOf(*url));
     }
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);

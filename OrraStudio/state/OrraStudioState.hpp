@@ -137,14 +137,22 @@ public:
     // confirmQuitting()), so open drafts never outlive a road out unstored.
     DraftEditors& drafts() { return drafts_; }
     const DraftEditors& drafts() const { return drafts_; }
+    // What a project's cards hold that no button of theirs may store yet.
+    using HeldDrafts = std::map<DraftEditors::Key, DraftEditors::Fields>;
     // Stores every draft (DraftEditors::commitAll) and keeps what the cards
     // hold that no button of theirs may store yet with the project it was
     // typed in, here and in the user's settings (kHeldDraftsKey, by the
-    // package's path), so the project's next open, in this window or after a
-    // restart, shows it on its card again. The window's Save then says which
-    // cards hold such changes in place of "Saved.".
+    // package's canonical path, links followed), so the project's next open,
+    // in this window or after a restart, shows it on its card again. The
+    // window's Save then says which cards hold such changes in place of
+    // "Saved.". The settings' value is read, merged and written under their
+    // hold (SettingsStore::holdValues), so windows of several processes on one
+    // settings file keep each other's entries; a write the settings refuse is
+    // said, by the window's Save too, and asked about at a quit.
     void storeDrafts();
     static constexpr std::string_view kHeldDraftsKey = "orrastudio.v6.heldDrafts";
+    static constexpr std::string_view kHeldDraftsNotKept =
+        "Could not keep the unsaved changes that cannot be stored yet: the settings could not be written.";
 
     const std::optional<OrraProjectManifest>& manifest() const { return manifest_; }
     const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
@@ -620,6 +628,11 @@ public:
     QualCodingProgress qualCodingProgress() const;
     std::optional<OrraQualCode> code(const vantrel::UUID& id) const;
     std::optional<OrraQualTheme> theme(const vantrel::UUID& id) const;
+    // The first code (theme) of that name, trimmed, letter case and canonical
+    // spelling aside, other than `except`: a name the codebook (the themes)
+    // already has, which the add cards and the rows refuse.
+    std::optional<vantrel::UUID> codeNamed(std::string_view name, std::optional<vantrel::UUID> except = {}) const;
+    std::optional<vantrel::UUID> themeNamed(std::string_view name, std::optional<vantrel::UUID> except = {}) const;
     // The applications on the response, in stored order.
     std::vector<OrraQualCodeApplication> applications(const OrraQualResponseRef& response) const;
     bool isCodeApplied(const vantrel::UUID& codeID, const OrraQualResponseRef& response) const;
@@ -1039,13 +1052,24 @@ private:
 
     // ---- card drafts a button cannot store (OrraStudioStateDrafts.cpp) ----
     // What the open project's cards hold becomes its kept entry, written to
-    // the settings on the background writer under this key when it changed.
-    void keepHeldDrafts();
+    // the settings on the background writer under this key when it changed,
+    // or when its last write failed (`length`: a quit's try runs to its end).
+    void keepHeldDrafts(OrraAreaWriter::Length length = OrraAreaWriter::Length::bounded);
     static constexpr std::string_view kHeldDraftsWriteKeyPrefix = "held drafts: ";
+    // Queues the write of the project's entry (heldDrafts_) into the settings;
+    // `formerName`, where an earlier version kept it, goes.
+    void writeHeldDrafts(const std::string& project, const std::string& formerName, OrraAreaWriter::Length length);
+    // The name a package's held drafts are kept under: its path with every link followed.
+    static std::string heldDraftsName(const std::filesystem::path& url);
     // The entry kept for a package: this window's, else the settings'.
-    std::map<std::string, DraftEditors::Fields> heldDraftsOf(const std::filesystem::path& url);
-    // "Saved.", or the sentence naming the cards that hold what is not stored.
+    HeldDrafts heldDraftsOf(const std::filesystem::path& url);
+    // "Saved.", or the sentence naming the cards that hold what is not stored,
+    // followed by kHeldDraftsNotKept while their settings write has failed.
     std::string savedSentence() const;
+    // At a quit, after the field draft's question: held drafts whose settings
+    // write failed are written again, to their end; when that fails too, the
+    // quit asks (WindowQuestion::heldDraftsNotKept).
+    bool keepHeldDraftsAtQuit();
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
     // One import: the file, the label of its status text, whether a project
@@ -1843,8 +1867,14 @@ private:
 
     Services services_;
     DraftEditors drafts_;
-    // What each project's cards held when it was last left, by the package's path.
-    std::map<std::string, std::map<std::string, DraftEditors::Fields>> heldDrafts_;
+    // What each project's cards held when it was last left, by heldDraftsName.
+    std::map<std::string, HeldDrafts> heldDrafts_;
+    // The open project's heldDraftsName, taken as it opened.
+    std::string heldDraftsProject_;
+    // The version of the newest held-drafts write asked for, by project, and
+    // the projects whose newest write failed (an older one's failure is not the last's).
+    std::map<std::string, std::uint64_t> heldDraftsAsked_;
+    std::set<std::string> heldDraftsNotKept_;
 
     // The published fields, in declaration order.
     std::optional<OrraStudioScreen> selection_ = OrraStudioScreen::start;

@@ -855,6 +855,8 @@ std::string OrraStudioState::copyFailureMessage(const std::exception& failure) {
 bool OrraStudioState::saveProjectCopy() {
     const auto location = chooseCopyLocation();
     if (!location) return false;
+    // The copy holds what the window's Save would write: the cards' drafts are stored first.
+    storeDrafts();
     writeProjectCopy(*location, OrraAreaWriter::Length::growsWithData);
     return true;
 }
@@ -1027,7 +1029,8 @@ bool OrraStudioState::confirmQuitting() {
         // Every long write stops where it is, its file as last written; those of
         // the project take the writes queued after them along (see leaveProject).
         areaWriter_->stopLongWrites();
-        return leaveProject(true) && quitWithoutChangesLostAfterLeaving() && keepFieldEditsAtQuit();
+        return leaveProject(true) && quitWithoutChangesLostAfterLeaving() && keepFieldEditsAtQuit() &&
+               keepHeldDraftsAtQuit();
     }();
     if (quits) {
         leaveTaken();

@@ -184,6 +184,31 @@ std::optional<OrraQualTheme> OrraStudioState::theme(const vantrel::UUID& id) con
     return *found;
 }
 
+namespace {
+
+// The first record of the list named `name` (as foldedKey compares names), other than `except`.
+template <typename Record>
+std::optional<vantrel::UUID> recordNamed(const std::vector<Record>& records, std::string_view name,
+                                         const std::optional<vantrel::UUID>& except) {
+    const std::string key = vantrel::text::foldedKey(name);
+    if (key.empty()) return std::nullopt;
+    for (const Record& record : records)
+        if (record.id != except && vantrel::text::foldedKey(record.name) == key) return record.id;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<vantrel::UUID> OrraStudioState::codeNamed(std::string_view name,
+                                                        std::optional<vantrel::UUID> except) const {
+    return recordNamed(qualWorkspaceStorage_.codes, name, except);
+}
+
+std::optional<vantrel::UUID> OrraStudioState::themeNamed(std::string_view name,
+                                                         std::optional<vantrel::UUID> except) const {
+    return recordNamed(qualWorkspaceStorage_.themes, name, except);
+}
+
 std::vector<OrraQualCodeApplication> OrraStudioState::applications(const OrraQualResponseRef& response) const {
     return qualCodingIndex().applications(response);
 }

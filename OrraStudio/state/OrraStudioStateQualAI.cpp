@@ -21,9 +21,6 @@ namespace {
 
 constexpr int kMaximumLocalSuggestions = 3;
 
-// Whole-string comparison ignoring letter case (and canonical spelling).
-std::string caseKey(std::string_view name) { return vantrel::text::lowercased(vantrel::text::nfc(name)); }
-
 } // namespace
 
 void OrraStudioState::setQualAIProjectSettings(OrraQualAIProjectSettings settings) {
@@ -163,14 +160,6 @@ void OrraStudioState::acceptSuggestion(const vantrel::UUID& id, bool addProposed
     const auto stored = std::ranges::find(qualAISuggestionsStorage_, id, &OrraQualAISuggestion::id);
     if (stored == qualAISuggestionsStorage_.end()) return;
     const OrraQualAISuggestion suggestion = *stored;
-
-    auto codeNamed = [this](std::string_view name) -> std::optional<vantrel::UUID> {
-        const std::string key = caseKey(name);
-        for (const auto& code : qualWorkspaceStorage_.codes) {
-            if (caseKey(code.name) == key) return code.id;
-        }
-        return std::nullopt;
-    };
 
     if (addProposedCodes) {
         for (const auto& proposed : suggestion.proposedCodeNames) {

@@ -7,10 +7,14 @@
 // an earlier version is still read. The two kinds stay apart when read back.
 // The default store is the application's own settings; tests pass an INI file
 // of their own. Safe to use from several threads, and from several processes
-// on the same settings for the values written under holdValues. Each call
-// reads and writes through a QSettings object of its own thread: one object
-// used from several threads would get Qt's update events posted to it from
-// each of them and handled on its own thread outside this store's lock.
+// on the same settings for the data values written under holdValues: each is
+// read from its file as it is then. A text is read from this process's copy
+// of the settings file, which another process's write may have made old, so
+// a value several processes read, merge and write is kept as data.
+// Each call reads and writes through a QSettings object of its own thread:
+// one object used from several threads would get Qt's update events posted
+// to it from each of them and handled on its own thread outside this store's
+// lock.
 
 #include "project-model/settings/ClaimedKeys.hpp"
 #include "project-model/settings/SettingsStore.hpp"

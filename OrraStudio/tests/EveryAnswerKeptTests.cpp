@@ -75,12 +75,14 @@ public:
     std::map<WindowQuestion, bool> confirms;
     std::map<WindowQuestion, std::function<void()>> before;
     std::vector<std::pair<WindowQuestion, int>> asked; // the question and its answer (a confirmation: 0 yes, 2 no)
+    std::map<WindowQuestion, std::string> said;        // the latest message of each question
 
     ChoiceAnswer choose(const ChoiceRequest& request) override {
         runBefore(request.question);
         const auto found = choices.find(request.question);
         const ChoiceAnswer answer = found == choices.end() ? ChoiceAnswer::cancel : found->second;
         asked.emplace_back(request.question, static_cast<int>(answer));
+        said[request.question] = request.message;
         return answer;
     }
     bool confirm(const ConfirmationRequest& request) override {
@@ -110,6 +112,7 @@ std::string nameOf(WindowQuestion question) {
     case WindowQuestion::packageUnderWay: return "a package under way";
     case WindowQuestion::draftBehind: return "the draft behind";
     case WindowQuestion::changesLostAfterClosing: return "changes lost after closing";
+    case WindowQuestion::heldDraftsNotKept: return "held drafts not kept";
     }
     return "?";
 }
@@ -1037,6 +1040,78 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
         EXPECT_EQ(onDisk(), before) << "the coding whose write failed is on disk after all";
         EXPECT_EQ(OrraQualWorkspaceStore::load(package)->codes.size(), 2u) << "the code added before is not";
     }
+
+    // ---- the held drafts' question at a quit after their settings write failed ----
+    // What a card holds that no button may store lives in the settings; a
+    // write of it that failed is tried again by the quit, and when the
+    // settings still refuse it the quit asks, as for the field draft. A card
+    // emptied after its text was kept is such a write too: the settings
+    // still hold the erased text, which the next start would show again.
+    struct HeldFailure {
+        const char* name;
+        bool emptied;             // the card's text was kept, then erased
+        bool settingsTakeItAgain; // the quit's try lands
+        ChoiceAnswer answer;
+    };
+    for (const bool emptied : {false, true})
+        for (const HeldFailure& f : {HeldFailure{"the settings take it again", emptied, true, ChoiceAnswer::cancel},
+                                     HeldFailure{"still refused, Try Again", emptied, false, ChoiceAnswer::first},
+                                     HeldFailure{"still refused, Discard", emptied, false, ChoiceAnswer::second},
+                                     HeldFailure{"still refused, Cancel", emptied, false, ChoiceAnswer::cancel}}) {
+            SCOPED_TRACE(std::string("held drafts not kept / ") + (f.emptied ? "card emptied / " : "") + f.name);
+            fresh("held failed " + std::to_string(row++));
+            const auto heldText = [&](OrraStudioState& state) {
+                const DraftEditors::Fields* held = state.drafts().heldBy({"Add code", ""});
+                return held ? held->at("text") : std::string("(nothing)");
+            };
+            auto state = window();
+            state->openProject(package);
+            auto text = std::make_shared<std::string>("Waiting times");
+            const auto listed =
+                state->drafts().add({.name = "Add code",
+                                     .hasDraft = [text] { return !text->empty(); },
+                                     .held = [text]() -> std::optional<DraftEditors::Fields> {
+                                         if (text->empty()) return std::nullopt;
+                                         return DraftEditors::Fields{{"name", ""}, {"text", *text}};
+                                     }});
+            if (f.emptied) {
+                // Kept, then erased from the card while the settings refuse the write.
+                state->setSelection(OrraStudioScreen::report);
+                state->flushAreaWrites();
+                text->clear();
+            }
+            failRenames(true);
+            const auto failingNoMore = qScopeGuard([&] { failRenames(false); });
+            state->setSelection(state->selection() == OrraStudioScreen::report ? OrraStudioScreen::overview
+                                                                                : OrraStudioScreen::report);
+            state->flushAreaWrites();
+            ASSERT_EQ(state->statusMessage(), std::string(OrraStudioState::kHeldDraftsNotKept));
+            if (f.settingsTakeItAgain) failRenames(false);
+            answers->choices[WindowQuestion::heldDraftsNotKept] = f.answer;
+            answers->said.clear();
+            const bool quit = state->confirmQuitting();
+            keepWhatWasAsked();
+            failRenames(false);
+            EXPECT_EQ(answers->wasAsked(WindowQuestion::heldDraftsNotKept), !f.settingsTakeItAgain);
+            if (!f.settingsTakeItAgain)
+                EXPECT_EQ(answers->said[WindowQuestion::heldDraftsNotKept],
+                          f.emptied ? "The unsaved changes erased from the cards are still kept for the next start."
+                                    : "The unsaved changes in Add code are not kept for the next start.");
+            EXPECT_EQ(quit, f.settingsTakeItAgain || f.answer == ChoiceAnswer::second);
+            if (!quit) {
+                // The window stays, saying the text is not kept; the next quit's try lands.
+                EXPECT_EQ(state->statusMessage(), std::string(OrraStudioState::kHeldDraftsNotKept));
+                answers->asked.clear();
+                EXPECT_TRUE(state->confirmQuitting());
+                EXPECT_THAT(answers->asked, ::testing::IsEmpty());
+            }
+            state.reset();
+            auto next = window();
+            next->openProject(package);
+            // Quit without the write: the settings hold what they held before (the erased text, or nothing).
+            const bool writeDropped = f.answer == ChoiceAnswer::second && !f.settingsTakeItAgain;
+            EXPECT_EQ(heldText(*next), writeDropped == f.emptied ? "Waiting times" : "(nothing)");
+        }
 
     // ---- every question the window asks, with each of its answers ----
     for (const WindowQuestion question : kWindowQuestions) {

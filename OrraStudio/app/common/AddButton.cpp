@@ -5,6 +5,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/support/Text.hpp"
+#include "VantrelUI/kit/KitText.hpp"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -12,13 +13,38 @@
 
 namespace orra {
 
+namespace {
+
+bool isBlank(const QString& typed) { return vantrel::text::trimmedView(typed.toStdString()).empty(); }
+
+} // namespace
+
+KitLabel* makeTakenNameHint(const QString& kind, QWidget* parent) {
+    auto* hint = new KitLabel(QStringLiteral("Another ") + kind + QStringLiteral(" has this name."), kitFont(12),
+                              TextStyle::secondary, parent);
+    hint->setObjectName(QStringLiteral("takenNameHint"));
+    hint->hide();
+    return hint;
+}
+
+bool showTakenName(const TakenNames& names, QLineEdit* name) {
+    name->setProperty(kDraftNamesProperty, names.kind);
+    const bool taken = !isBlank(name->text()) && names.taken(name->text());
+    if (names.hint) names.hint->setVisible(taken);
+    return taken;
+}
+
 void bindAddButton(OrraStudioState& state, const QString& editor, QLineEdit* name, QAbstractButton* button,
                    std::function<void(const QString& name)> add, std::optional<AddedText> added) {
+    const std::optional<TakenNames> taken = added ? added->taken : std::nullopt;
     // Blank as the state sees it: it trims what it stores the same way.
-    const auto update = [name, button] {
-        button->setEnabled(!vantrel::text::trimmedView(name->text().toStdString()).empty());
+    const auto update = [name, button, taken] {
+        const bool refused = taken && showTakenName(*taken, name);
+        button->setEnabled(!isBlank(name->text()) && !refused);
     };
     QObject::connect(name, &QLineEdit::textChanged, button, update);
+    // A record added, renamed or deleted elsewhere may take the name or free it.
+    if (taken) QObject::connect(&state, &OrraStudioState::qualWorkspaceStorageChanged, button, update);
     // Return in the name field adds as the button does; with a blank name
     // (the button disabled) it adds nothing.
     QObject::connect(name, &QLineEdit::returnPressed, button, [button] {
@@ -33,21 +59,24 @@ void bindAddButton(OrraStudioState& state, const QString& editor, QLineEdit* nam
     update();
     if (!added) {
         // A name the add would take is the draft; the field empties as it adds.
-        listCardDraft(name, state, editor, [button] { return button->isEnabled(); }, button);
+        listCardDraft(name, state, {.editor = editor, .hasDraft = [button] { return button->isEnabled(); }, .button = button});
         return;
     }
-    const auto blank = [](const QString& typed) { return vantrel::text::trimmedView(typed.toStdString()).empty(); };
     QPlainTextEdit* area = added->text;
-    const auto typed = [name, area, blank] { return !blank(name->text()) || !blank(area->toPlainText()); };
+    const auto typed = [name, area] { return !isBlank(name->text()) || !isBlank(area->toPlainText()); };
     name->setProperty(kDraftNameProperty, true);
-    listCardDraft(added->form, state, editor, typed, button,
-                  [name, area, blank]() -> std::optional<DraftEditors::Fields> {
-                      // Left once the button has added what it may: a text without a name.
-                      if (blank(area->toPlainText())) return std::nullopt;
-                      return DraftEditors::Fields{{"name", name->text().toStdString()},
-                                                  {"text", area->toPlainText().toStdString()}};
-                  });
-    if (const DraftEditors::Fields* held = state.drafts().heldBy(editor.toStdString())) {
+    listCardDraft(added->form, state,
+                  {.editor = editor,
+                   .hasDraft = typed,
+                   .button = button,
+                   .held = [name, area, button, typed]() -> std::optional<DraftEditors::Fields> {
+                       // Left once the button has added what it may: a text without a
+                       // name, or a name it refuses.
+                       if (!typed() || button->isEnabled()) return std::nullopt;
+                       return DraftEditors::Fields{{"name", name->text().toStdString()},
+                                                   {"text", area->toPlainText().toStdString()}};
+                   }});
+    if (const DraftEditors::Fields* held = state.drafts().heldBy({editor.toStdString(), {}})) {
         const auto field = [held](const char* key) {
             const auto found = held->find(key);
             return found == held->end() ? QString() : QString::fromStdString(found->second);

@@ -22,18 +22,19 @@ private:
 
 } // namespace
 
-void listCardDraft(QWidget* form, OrraStudioState& state, const QString& editor, std::function<bool()> hasDraft,
-                   QAbstractButton* button, std::function<std::optional<DraftEditors::Fields>()> held) {
-    form->setProperty(kDraftEditorProperty, editor);
-    std::function<void()> commit;
-    if (button)
-        commit = [button = QPointer(button)] {
+void listCardDraft(QWidget* form, OrraStudioState& state, CardDraft draft) {
+    form->setProperty(kDraftEditorProperty, draft.editor);
+    form->setProperty(kDraftRecordProperty, QString::fromStdString(draft.record));
+    std::function<void()> commit = std::move(draft.commit);
+    if (!commit && draft.button)
+        commit = [button = QPointer(draft.button)] {
             if (button && button->isEnabled()) button->click();
         };
-    new Listing(form, state.drafts().add({.name = editor.toStdString(),
-                                          .hasDraft = std::move(hasDraft),
+    new Listing(form, state.drafts().add({.name = draft.editor.toStdString(),
+                                          .record = std::move(draft.record),
+                                          .hasDraft = std::move(draft.hasDraft),
                                           .commit = std::move(commit),
-                                          .held = std::move(held)}));
+                                          .held = std::move(draft.held)}));
 }
 
 } // namespace orra

@@ -85,7 +85,8 @@ void SaveConfirmation::withdraw() {
 }
 
 void SaveConfirmation::keepDraftOf(QWidget* form, OrraStudioState& state, const QString& editor,
-                                   QAbstractButton* save) {
+                                   QAbstractButton* save, std::string record,
+                                   std::function<std::optional<DraftEditors::Fields>()> held) {
     form_ = form;
     const auto edited = [this] { markDraft(); };
     for (auto* field : controlsIn<QLineEdit>(form)) connect(field, &QLineEdit::textEdited, this, edited);
@@ -101,9 +102,18 @@ void SaveConfirmation::keepDraftOf(QWidget* form, OrraStudioState& state, const 
     for (auto* button : controlsIn<QAbstractButton>(form))
         if (button->isCheckable()) connect(button, &QAbstractButton::clicked, this, edited);
 
-    save_ = save;
-    new OnFocusIn(save, [this] { bringButtonIntoView(); });
-    listCardDraft(form, state, editor, [line = QPointer(this)] { return line && line->hasDraft(); }, save);
+    bringIntoViewOnFocus(save);
+    listCardDraft(form, state,
+                  {.editor = editor,
+                   .record = std::move(record),
+                   .hasDraft = [line = QPointer(this)] { return line && line->hasDraft(); },
+                   .button = save,
+                   .held = std::move(held)});
+}
+
+void SaveConfirmation::bringIntoViewOnFocus(QAbstractButton* button) {
+    save_ = button;
+    new OnFocusIn(button, [this] { bringButtonIntoView(); });
 }
 
 void SaveConfirmation::bringButtonIntoView() {

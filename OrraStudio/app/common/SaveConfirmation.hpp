@@ -9,9 +9,15 @@
 // whole into the page's view (above the window's bottom bar) whenever it
 // takes the focus, however it does: Tab, a mnemonic, a screen reader.
 
+#include "OrraStudio/state/DraftEditors.hpp"
+
 #include "VantrelUI/kit/KitText.hpp"
 
 #include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -31,8 +37,15 @@ public:
     void confirm(const QString& text = savedText());
     // The user's edits of the text fields, pickers, sliders and switches in
     // `form` (those it holds now) make a draft: marked here, and stored by
-    // a click on `save` when the state asks (listed as `editor`).
-    void keepDraftOf(QWidget* form, OrraStudioState& state, const QString& editor, QAbstractButton* save);
+    // a click on `save` when the state asks (listed as `editor`, for the
+    // record `record` when the card edits one of several). A card whose
+    // button may refuse the draft (a name another record has) says what it
+    // then holds (`held`), which the state keeps for the card made again.
+    void keepDraftOf(QWidget* form, OrraStudioState& state, const QString& editor, QAbstractButton* save,
+                     std::string record = {}, std::function<std::optional<DraftEditors::Fields>()> held = {});
+    // Brings the card's button whole into the page's view whenever it takes
+    // the focus (keepDraftOf does this for its `save`).
+    void bringIntoViewOnFocus(QAbstractButton* button);
     // An edit the form's own controls do not tell of (a control made later).
     void markDraft();
     // For a card that tells itself whether it holds a draft (an add card, the

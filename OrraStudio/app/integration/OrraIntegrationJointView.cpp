@@ -186,6 +186,7 @@ void OrraIntegrationJointView::build() {
         p.displays = new QComboBox(content);
         p.displays->setObjectName(QStringLiteral("displayPicker"));
         p.displays->setAccessibleName(QStringLiteral("Display"));
+        p.displays->setProperty(kDraftSelectionProperty, true);
         p.displays->setMinimumWidth(200);
         p.displays->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         connect(p.displays, &QComboBox::activated, this, &OrraIntegrationJointView::pickDisplay);
@@ -211,8 +212,8 @@ void OrraIntegrationJointView::build() {
         auto* save = p.saveNarratives = new StudioButton(QStringLiteral("Save narratives"), ButtonStyle::bordered);
         auto* saved = p.narrativesSaved = new SaveConfirmation(content);
         connect(save, &QAbstractButton::clicked, this, [this, saved] {
-            if (const auto shown = state_.selectedJointDisplay()) {
-                state_.updateJointDisplayNarratives(shown->id, summaryNarrative_, {});
+            if (narrativeFor_) {
+                state_.updateJointDisplayNarratives(*narrativeFor_, summaryNarrative_, {});
                 saved->confirm();
             }
         });
@@ -252,25 +253,27 @@ void OrraIntegrationJointView::build() {
 
     // The builder's fields are a draft no road stores (only "Generate joint
     // display" makes a display of them): held with the project instead.
-    listCardDraft(p.form, state_, kBuilderEditor, [this] { return builderEdited_; }, nullptr,
-                  [this]() -> std::optional<DraftEditors::Fields> {
-                      if (!builderEdited_) return std::nullopt;
-                      std::string themes;
-                      for (const vantrel::UUID& id : selectedThemeIDs_) themes += (themes.empty() ? "" : ",") + id.text();
-                      return DraftEditors::Fields{{"title", title_},
-                                                  {"group", groupVariable_},
-                                                  {"outcome", outcomeVariable_},
-                                                  {"themes", themes}};
-                  });
+    listCardDraft(p.form, state_,
+                  {.editor = kBuilderEditor,
+                   .hasDraft = [this] { return builderEdited_; },
+                   .held = [this]() -> std::optional<DraftEditors::Fields> {
+                       if (!builderEdited_) return std::nullopt;
+                       std::string themes;
+                       for (const vantrel::UUID& id : selectedThemeIDs_) themes += (themes.empty() ? "" : ",") + id.text();
+                       return DraftEditors::Fields{{"title", title_},
+                                                   {"group", groupVariable_},
+                                                   {"outcome", outcomeVariable_},
+                                                   {"themes", themes}};
+                   }});
 }
 
 void OrraIntegrationJointView::markBuilderEdited() {
-    builderEdited_ = true;
-    parts_->builderLine->showDraftOf(parts_->form, true);
+    builderEdited_ = builderFields() != builderUnedited_;
+    parts_->builderLine->showDraftOf(parts_->form, builderEdited_);
 }
 
 void OrraIntegrationJointView::takeHeldBuilder() {
-    const DraftEditors::Fields* held = state_.drafts().heldBy(kBuilderEditor.toStdString());
+    const DraftEditors::Fields* held = state_.drafts().heldBy({kBuilderEditor.toStdString(), {}});
     if (!held) return;
     const auto field = [held](const char* key) {
         const auto found = held->find(key);
@@ -319,12 +322,19 @@ void OrraIntegrationJointView::syncFromState() {
     }
     const auto shown = state_.selectedJointDisplay();
     summaryNarrative_ = shown ? shown->summaryNarrative : std::string();
+    narrativeFor_ = shown ? std::optional(shown->id) : std::nullopt;
+    parts_->summary->setProperty(kDraftRecordProperty, narrativeFor_ ? qs(narrativeFor_->text()) : QString());
     // The builder follows the display shown until the user edits it.
-    if (shown && !builderEdited_) {
-        selectedThemeIDs_ = std::set<vantrel::UUID>(shown->qualThemeIDs.begin(), shown->qualThemeIDs.end());
-        title_ = shown->title;
-        groupVariable_ = shown->groupVariableName;
-        outcomeVariable_ = shown->outcomeVariableName;
+    if (shown)
+        builderUnedited_ = {shown->title, shown->groupVariableName, shown->outcomeVariableName,
+                            std::set<vantrel::UUID>(shown->qualThemeIDs.begin(), shown->qualThemeIDs.end())};
+    else if (!builderEdited_)
+        builderUnedited_ = builderFields();
+    if (!builderEdited_) {
+        title_ = builderUnedited_.title;
+        groupVariable_ = builderUnedited_.group;
+        outcomeVariable_ = builderUnedited_.outcome;
+        selectedThemeIDs_ = builderUnedited_.themes;
     }
     refresh();
 }

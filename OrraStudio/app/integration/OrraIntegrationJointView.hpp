@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,8 +83,20 @@ private:
     std::string outcomeVariable_;
     std::set<vantrel::UUID> selectedThemeIDs_;
     std::string summaryNarrative_;
+    // The display the summary draft was taken from and is typed for: its Save stores it there.
+    std::optional<vantrel::UUID> narrativeFor_;
     bool builderEdited_ = false; // the builder's fields are the user's, not the display's
-    // The user edited the builder's fields.
+    // The builder's fields, as the user edits them and as they stand un-edited.
+    struct BuilderFields {
+        std::string title, group, outcome;
+        std::set<vantrel::UUID> themes;
+        bool operator==(const BuilderFields&) const = default;
+    };
+    BuilderFields builderFields() const { return {title_, groupVariable_, outcomeVariable_, selectedThemeIDs_}; }
+    // What the builder shows un-edited: the display shown, else its first choices.
+    BuilderFields builderUnedited_;
+    // The user edited the builder's fields: a draft while they differ from
+    // what it shows un-edited (an edit undone again is none).
     void markBuilderEdited();
     // The builder as the state held it when the screen was last left, if it did.
     void takeHeldBuilder();

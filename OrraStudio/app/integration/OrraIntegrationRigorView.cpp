@@ -34,7 +34,7 @@ RigorRow::RigorRow(OrraStudioState& state, const OrraRigorChecklistItem& item, Q
     save_->setFont(kitFont(12));
     auto* saved = new SaveConfirmation(this);
     column->addLayout(saved->rowWith(save_));
-    saved->keepDraftOf(this, state, QStringLiteral("Rigor item"), save_);
+    saved->keepDraftOf(this, state, QStringLiteral("Rigor item"), save_, item.id);
     connect(save_, &QAbstractButton::clicked, this, [this, &state, id = item.id, saved] {
         state.setRigorItemComplete(id, complete_->isChecked(), stdText(notes_->text()));
         saved->confirm();

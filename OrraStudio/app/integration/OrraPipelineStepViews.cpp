@@ -178,7 +178,8 @@ StepRowCard::StepRowCard(QWidget* parent) : StudioCard(QString(), QString(), new
     column->addLayout(fields_);
 }
 
-void StepRowCard::addActions(OrraStudioState& state, std::function<void()> save, std::function<void()> remove) {
+void StepRowCard::addActions(OrraStudioState& state, std::string record, std::function<void()> save,
+                             std::function<void()> remove) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     save_ = new StudioButton(QStringLiteral("Save"), ButtonStyle::borderedProminent, {}, Color::orraStudioIndigo(),
@@ -190,7 +191,7 @@ void StepRowCard::addActions(OrraStudioState& state, std::function<void()> save,
     actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     static_cast<QVBoxLayout*>(content()->layout())->addLayout(actions);
-    saved->keepDraftOf(content(), state, QStringLiteral("Step record"), save_);
+    saved->keepDraftOf(content(), state, QStringLiteral("Step record"), save_, std::move(record));
     connect(save_, &QAbstractButton::clicked, this, [save = std::move(save), saved] {
         save();
         saved->confirm();

@@ -104,7 +104,8 @@ public:
 protected:
     // Adds the "Save" and "Delete" row under the fields; the row's draft is
     // listed with the state's drafts.
-    void addActions(OrraStudioState& state, std::function<void()> save, std::function<void()> remove);
+    void addActions(OrraStudioState& state, std::string record, std::function<void()> save,
+                    std::function<void()> remove);
     void setHeaderTexts(const QString& title, const QString& tag);
     // The field's text goes in quietly when the row first shows: by then the
     // field has its width in the page, so a long text is laid out once, not
@@ -152,7 +153,7 @@ public:
     OrraSwitch* bindSwitch(const QString& label, bool Record::*member);
     // Save sends the whole draft; Delete the draft's id.
     void finish(std::function<void(const Record&)> save, std::function<void(const vantrel::UUID&)> remove) {
-        addActions(state_, [this, save = std::move(save)] { save(draft_); },
+        addActions(state_, draft_.id.text(), [this, save = std::move(save)] { save(draft_); },
                    [this, remove = std::move(remove)] { remove(draft_.id); });
     }
 

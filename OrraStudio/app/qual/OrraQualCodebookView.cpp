@@ -2,6 +2,7 @@
 
 #include "OrraStudio/app/common/RowDescription.hpp"
 
+#include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/app/common/KeyedRows.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
@@ -38,6 +39,8 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     name_->setObjectName(QStringLiteral("codeName"));
     name_->setText(name);
     column->addWidget(name_);
+    taken_ = makeTakenNameHint(QStringLiteral("code"), this);
+    column->addWidget(taken_);
     definition_ = new GrowingTextField(QStringLiteral("Definition"), 2, 5, this);
     styleTextField(definition_);
     definition_->setObjectName(QStringLiteral("codeDefinition"));
@@ -58,7 +61,21 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
     actions->addStretch(1);
     actions->addWidget(uses_, 0, Qt::AlignVCenter);
     column->addLayout(actions);
-    saved->keepDraftOf(this, state_, QStringLiteral("Code"), save_);
+    const QString editor = QStringLiteral("Code");
+    const std::string record = codeID_.text();
+    saved->keepDraftOf(this, state_, editor, save_, record, [this, saved]() -> std::optional<DraftEditors::Fields> {
+        // What "Save" refuses (a name another code has) stays with the row's code.
+        if (save_->isEnabled() || !saved->hasDraft()) return std::nullopt;
+        return DraftEditors::Fields{{"name", name_->text().toStdString()},
+                                    {"definition", definition_->toPlainText().toStdString()}};
+    });
+    if (const DraftEditors::Fields* held = state_.drafts().heldBy({editor.toStdString(), record})) {
+        if (const auto found = held->find("name"); found != held->end()) name_->setText(qs(found->second));
+        if (const auto found = held->find("definition"); found != held->end())
+            definition_->setTextQuietly(qs(found->second));
+        saved->markDraft();
+    }
+    connect(name_, &QLineEdit::textChanged, this, [this] { refreshTakenName(); });
 
     connect(save_, &QAbstractButton::clicked, this, [this, saved] {
         state_.updateCode(codeID_, name_->text().toStdString(), definition_->toPlainText().toStdString());
@@ -68,12 +85,23 @@ CodebookRow::CodebookRow(OrraStudioState& state, const vantrel::UUID& codeID, co
             name_->setText(qs(kept->name));
         saved->confirm();
     });
-    connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteCode(codeID_); });
+    connect(delete_, &QAbstractButton::clicked, this, [this, editor] {
+        state_.drafts().forget({editor.toStdString(), codeID_.text()}); // nothing held for a code gone
+        state_.deleteCode(codeID_);
+    });
     refresh();
+}
+
+void CodebookRow::refreshTakenName() {
+    const TakenNames names{QStringLiteral("code"),
+                           [this](const QString& typed) { return state_.codeNamed(typed.toStdString(), codeID_).has_value(); },
+                           taken_};
+    save_->setEnabled(!showTakenName(names, name_));
 }
 
 void CodebookRow::refresh() {
     uses_->setText(qs(vantrel::numtext::integer(state_.applicationCount(codeID_))) + QStringLiteral(" uses"));
+    refreshTakenName();
     // "Delete" removes the code and all its codings at once: each row's controls say which code.
     if (const auto code = state_.code(codeID_)) describeRowControls(*this, namedSubject(QStringLiteral("Code"), qs(code->name)));
 }
@@ -119,7 +147,12 @@ OrraQualCodebookView::OrraQualCodebookView(OrraStudioState& state, QWidget* pare
                                                      .textObjectName = QStringLiteral("newCodeDefinition"),
                                                      .textMinimumLines = 2,
                                                      .textMaximumLines = 4,
-                                                     .buttonTitle = QStringLiteral("Add to codebook")},
+                                                     .buttonTitle = QStringLiteral("Add to codebook"),
+                                                     .nameKind = QStringLiteral("code"),
+                                                     .nameTaken =
+                                                         [this](const QString& name) {
+                                                             return state_.codeNamed(name.toStdString()).has_value();
+                                                         }},
                                                     [this](const std::string& name, const std::string& definition) {
                                                         state_.addCode(name, definition);
                                                     },

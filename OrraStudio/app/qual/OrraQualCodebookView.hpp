@@ -4,7 +4,9 @@
 // code in stored order, each with its own name and definition drafts, "Save",
 // "Delete" and its use count over every coded answer of the workspace. Rows
 // are kept by code id, so a row keeps what the user typed while other codes
-// come and go; every change goes through the state.
+// come and go; every change goes through the state. No two codes share a
+// name: the add card and a row's "Save" refuse a name another code has, and
+// what they then hold is kept with the project, the row's by its code.
 
 #include "VantrelCore/support/UUID.hpp"
 
@@ -35,15 +37,21 @@ public:
     KitLabel* usesLabel() const { return uses_; }
     StudioButton* saveButton() const { return save_; }
     StudioButton* deleteButton() const { return delete_; }
+    // "Another code has this name.", shown while the name draft is another code's.
+    KitLabel* takenNameHint() const { return taken_; }
     void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // "Save" refuses a name another code has: disabled, the hint shown.
+    void refreshTakenName();
+
     OrraStudioState& state_;
     vantrel::UUID codeID_;
     QLineEdit* name_ = nullptr;
+    KitLabel* taken_ = nullptr;
     GrowingTextField* definition_ = nullptr;
     StudioButton* save_ = nullptr;
     StudioButton* delete_ = nullptr;

@@ -1,5 +1,6 @@
 #include "OrraStudio/app/qual/OrraQualCodingView.hpp"
 
+#include "OrraStudio/app/common/CardDraft.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/qual/FlowLayout.hpp"
 #include "OrraStudio/app/qual/OrraQualResponseListModel.hpp"
@@ -16,6 +17,7 @@
 #include "VantrelUI/kit/StudioDesign.hpp"
 
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +30,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace orra {
 
@@ -118,8 +122,11 @@ struct OrraQualCodingView::Parts {
     std::vector<vantrel::UUID> chipIDs;
     EmptyStateView* emptyCodebook = nullptr;
     GrowingTextField* quote = nullptr;
+    QWidget* quoteCard = nullptr;
     SaveConfirmation* quoteSaved = nullptr;
     std::optional<OrraQualResponseRef> quoteSavedFor; // the answer the confirmation speaks of
+    // The excerpts typed and not saved, each with its answer, in the order begun; none blank.
+    std::vector<std::pair<OrraQualResponseRef, QString>> quoteDrafts;
 };
 
 OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
@@ -155,6 +162,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         p.picker = new QComboBox;
         p.picker->setObjectName(QStringLiteral("variablePicker"));
         p.picker->setAccessibleName(QStringLiteral("Field"));
+        p.picker->setProperty(kDraftSelectionProperty, true);
         p.picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         p.picker->setMinimumContentsLength(8);
         controls->addWidget(p.picker);
@@ -185,6 +193,7 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
     p.list = new QListView(column);
     p.list->setObjectName(QStringLiteral("responseList"));
     p.list->setAccessibleName(QStringLiteral("Responses"));
+    p.list->setProperty(kDraftSelectionProperty, true);
     p.list->setModel(p.model);
     p.list->setItemDelegate(new OrraQualResponseDelegate(p.list));
     p.list->setFrameShape(QFrame::NoFrame);
@@ -323,7 +332,29 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         connect(add, &QAbstractButton::clicked, this, &OrraQualCodingView::saveQuote);
         p.quoteSaved = new SaveConfirmation(content);
         stack->addLayout(p.quoteSaved->rowWith(add));
-        p.quoteSaved->keepDraftOf(content, state_, QStringLiteral("Quote excerpt"), add);
+        p.quoteCard = content;
+        // The drafts are stored each for its own answer, not with the button (which takes the answer shown).
+        listCardDraft(content, state_,
+                      {.editor = QStringLiteral("Quote excerpt"),
+                       .hasDraft = [this] { return !parts_->quoteDrafts.empty(); },
+                       .commit = [this] { storeQuoteDrafts(); }});
+        p.quoteSaved->bringIntoViewOnFocus(add);
+        connect(p.quote, &QPlainTextEdit::textChanged, this, [this] {
+            auto& parts = *parts_;
+            if (!selected_) return;
+            const QString text = parts.quote->toPlainText();
+            auto& drafts = parts.quoteDrafts;
+            const auto found = std::ranges::find(drafts, *selected_, &std::pair<OrraQualResponseRef, QString>::first);
+            const bool blank = vantrel::text::trimmedView(text.toStdString()).empty();
+            if (blank) {
+                if (found != drafts.end()) drafts.erase(found); // an emptied excerpt is no draft
+            } else if (found != drafts.end()) {
+                found->second = text;
+            } else {
+                drafts.emplace_back(*selected_, text);
+            }
+            parts.quoteSaved->showDraftOf(parts.quoteCard, !blank);
+        });
         responseColumn->addWidget(new StudioCard(QStringLiteral("Save quote"), QStringLiteral("Quote bank"), content));
     }
 
@@ -503,7 +534,7 @@ void OrraQualCodingView::refreshPane() {
     p.response->setVisible(selected_.has_value());
     if (!selected_) return;
     const auto& response = *selected_;
-    if (p.quoteSavedFor != selected_) p.quoteSaved->withdraw();
+    showQuoteDraft();
     p.header->titleLabel()->setText(QStringLiteral("Case ") + integerText(response.rowIndex + 1));
     p.header->subtitleLabel()->setText(qs(response.variableName));
     const QString text = qs(state_.qualResponseText(response));
@@ -611,10 +642,49 @@ void OrraQualCodingView::refreshAI() {
     p.cards = std::move(next);
 }
 
+void OrraQualCodingView::showQuoteDraft() {
+    auto& p = *parts_;
+    if (!selected_) return;
+    const auto& drafts = p.quoteDrafts;
+    const auto found = std::ranges::find(drafts, *selected_, &std::pair<OrraQualResponseRef, QString>::first);
+    // A blank excerpt typed on another answer is none: the field shows this answer's.
+    p.quote->setTextQuietly(found != drafts.end() ? found->second : QString());
+    // "Unsaved changes" for this answer's draft; a confirmation only where it speaks of this answer.
+    if (found != drafts.end()) p.quoteSaved->showDraftOf(p.quoteCard, true);
+    else if (p.quoteSavedFor != selected_ || p.quoteSaved->hasDraft()) p.quoteSaved->showDraftOf(p.quoteCard, false);
+}
+
+void OrraQualCodingView::storeQuoteDrafts() {
+    auto& p = *parts_;
+    const bool shownHadDraft =
+        selected_ && std::ranges::find(p.quoteDrafts, *selected_, &std::pair<OrraQualResponseRef, QString>::first) !=
+                         p.quoteDrafts.end();
+    for (const auto& [response, text] : std::exchange(p.quoteDrafts, {}))
+        state_.saveQuote(response, text.toStdString());
+    p.quote->setTextQuietly(QString());
+    if (!shownHadDraft) {
+        p.quoteSaved->showDraftOf(p.quoteCard, false);
+        return;
+    }
+    const auto count = static_cast<std::int64_t>(state_.qualWorkspaceStorage().quotes.size());
+    p.quoteSavedFor = selected_;
+    p.quoteSaved->confirm(QStringLiteral("Added to the quote bank (") + integerText(count) +
+                          (count == 1 ? QStringLiteral(" quote).") : QStringLiteral(" quotes).")));
+}
+
 void OrraQualCodingView::saveQuote() {
     auto& p = *parts_;
     if (!selected_) return;
-    const bool saved = state_.saveQuote(*selected_, p.quote->toPlainText().toStdString());
+    // The draft of the answer shown, else nothing (then the state takes the whole answer).
+    QString draft;
+    if (const auto found = std::ranges::find(p.quoteDrafts, *selected_, &std::pair<OrraQualResponseRef, QString>::first);
+        found != p.quoteDrafts.end()) {
+        draft = found->second;
+        p.quoteDrafts.erase(found);
+    } else {
+        draft = p.quote->toPlainText(); // blank: saves nothing, and says so
+    }
+    const bool saved = state_.saveQuote(*selected_, draft.toStdString());
     p.quote->setTextQuietly(QString());
     // Said at once, with the bank's new size: the bank itself is on another screen.
     const auto count = static_cast<std::int64_t>(state_.qualWorkspaceStorage().quotes.size());

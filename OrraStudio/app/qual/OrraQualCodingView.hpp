@@ -7,7 +7,13 @@
 // per code that applies
 // or removes the code, and the quote saving. Every change goes through the
 // state; the screen keeps only the selected answer, the filter and the quote
-// draft, and updates its widgets in place when the state changes.
+// drafts, and updates its widgets in place when the state changes.
+//
+// A quote excerpt belongs to the answer it was typed on: each answer keeps
+// its own draft, shown again when the answer is, and "Add to quote bank"
+// saves the draft of the answer shown. Every road out of the screen stores
+// each draft as a quote of its own answer, whatever answer or field is shown
+// then; a blank excerpt is no draft.
 
 #include "OrraStudio/app/qual/CodingFilter.hpp"
 
@@ -86,6 +92,10 @@ private:
     void refreshChips();
     void syncListSelection();
     void saveQuote();
+    // Every answer's excerpt draft, stored as its own answer's quote (a road out).
+    void storeQuoteDrafts();
+    // The field and its line show the draft of the answer shown.
+    void showQuoteDraft();
 
     struct Parts;
     OrraStudioState& state_;

@@ -2,6 +2,7 @@
 
 #include "OrraStudio/app/common/RowDescription.hpp"
 
+#include "OrraStudio/app/common/AddButton.hpp"
 #include "OrraStudio/app/common/KeyedRows.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
@@ -44,6 +45,8 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
     name_->setObjectName(QStringLiteral("themeName"));
     name_->setText(qs(theme.name));
     stack->addWidget(name_);
+    taken_ = makeTakenNameHint(QStringLiteral("theme"), content);
+    stack->addWidget(taken_);
     memo_ = new GrowingTextField(QStringLiteral("Memo"), 3, 8, content);
     styleTextField(memo_);
     memo_->setObjectName(QStringLiteral("themeMemo"));
@@ -93,11 +96,45 @@ ThemeEditorCard::ThemeEditorCard(OrraStudioState& state, const OrraQualTheme& th
         describeControls();
         saved_->confirm();
     });
-    connect(delete_, &QAbstractButton::clicked, this, [this] { state_.deleteTheme(themeID_); });
+    const QString editor = QStringLiteral("Theme");
+    const std::string record = themeID_.text();
+    connect(delete_, &QAbstractButton::clicked, this, [this, editor] {
+        state_.drafts().forget({editor.toStdString(), themeID_.text()}); // nothing held for a theme gone
+        state_.deleteTheme(themeID_);
+    });
+    // Held from before (a name "Save theme" refused): the card as typed, still a draft.
+    const DraftEditors::Fields* held = state_.drafts().heldBy({editor.toStdString(), record});
+    if (held) {
+        const auto field = [held](const char* key) {
+            const auto found = held->find(key);
+            return found == held->end() ? std::string() : found->second;
+        };
+        name_->setText(qs(field("name")));
+        memo_->setTextQuietly(qs(field("memo")));
+        selected_.clear();
+        for (const QString& text : qs(field("codes")).split(QChar(','), Qt::SkipEmptyParts))
+            if (const auto id = vantrel::UUID::fromText(text.toStdString())) selected_.insert(*id);
+    }
+    connect(name_, &QLineEdit::textChanged, this, [this] { refreshTakenName(); });
     refreshCodes();
     updateHeader();
     // The toggles made later mark the draft in their own handler.
-    saved_->keepDraftOf(this, state_, QStringLiteral("Theme"), save_);
+    saved_->keepDraftOf(this, state_, editor, save_, record, [this]() -> std::optional<DraftEditors::Fields> {
+        // What "Save theme" refuses (a name another theme has) stays with the card's theme.
+        if (save_->isEnabled() || !saved_->hasDraft()) return std::nullopt;
+        std::string codes;
+        for (const vantrel::UUID& id : selected_) codes += (codes.empty() ? "" : ",") + id.text();
+        return DraftEditors::Fields{
+            {"name", name_->text().toStdString()}, {"memo", memo_->toPlainText().toStdString()}, {"codes", codes}};
+    });
+    if (held) saved_->markDraft();
+}
+
+void ThemeEditorCard::refreshTakenName() {
+    const TakenNames names{QStringLiteral("theme"),
+                           [this](const QString& typed) { return state_.themeNamed(typed.toStdString(), themeID_).has_value(); },
+                           taken_};
+    save_->setEnabled(!showTakenName(names, name_));
 }
 
 void ThemeEditorCard::updateHeader() {
@@ -140,6 +177,7 @@ void ThemeEditorCard::refreshCodes() {
         toggle->setChecked(selected_.contains(ids[i]));
     }
     describeControls();
+    refreshTakenName();
 }
 
 void ThemeEditorCard::describeControls() {
@@ -181,7 +219,12 @@ OrraQualThemesView::OrraQualThemesView(OrraStudioState& state, QWidget* parent)
                                                      .textObjectName = QStringLiteral("newThemeMemo"),
                                                      .textMinimumLines = 3,
                                                      .textMaximumLines = 6,
-                                                     .buttonTitle = QStringLiteral("Add theme")},
+                                                     .buttonTitle = QStringLiteral("Add theme"),
+                                                     .nameKind = QStringLiteral("theme"),
+                                                     .nameTaken =
+                                                         [this](const QString& name) {
+                                                             return state_.themeNamed(name.toStdString()).has_value();
+                                                         }},
                                                     [this](const std::string& name, const std::string& memo) {
                                                         state_.addTheme(name, memo);
                                                     },

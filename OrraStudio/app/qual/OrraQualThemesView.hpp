@@ -5,7 +5,10 @@
 // from when it first showed; its title follows the name draft ("Theme" when
 // empty) and its tag counts the draft set. Toggles list the codebook in its
 // order. Cards are kept by theme id, so adding or deleting a theme leaves the
-// other cards' drafts alone; every change goes through the state.
+// other cards' drafts alone; every change goes through the state. No two
+// themes share a name: the add card and a card's "Save theme" refuse a name
+// another theme has, and what they then hold is kept with the project, a
+// card's by its theme.
 
 #include "OrraStudio/app/common/KeyedRows.hpp"
 
@@ -44,6 +47,8 @@ public:
     KitLabel* noCodesHint() const { return noCodes_; }
     StudioButton* saveButton() const { return save_; }
     StudioButton* deleteButton() const { return delete_; }
+    // "Another theme has this name.", shown while the name draft is another theme's.
+    KitLabel* takenNameHint() const { return taken_; }
 
     // Follows the codebook (names, order), keeping the toggle of every code
     // that stays: a codebook change costs the codes it changes; the drafts stay.
@@ -52,11 +57,14 @@ public:
 private:
     void updateHeader();
     void describeControls();
+    // "Save theme" refuses a name another theme has: disabled, the hint shown.
+    void refreshTakenName();
     OrraStudioState& state_;
     vantrel::UUID themeID_;
     std::set<vantrel::UUID> selected_;
     StudioCard* card_ = nullptr;
     QLineEdit* name_ = nullptr;
+    KitLabel* taken_ = nullptr;
     GrowingTextField* memo_ = nullptr;
     QWidget* linked_ = nullptr;
     KitLabel* noCodes_ = nullptr;

@@ -142,7 +142,7 @@ MemberCheckEditor::MemberCheckEditor(OrraStudioState& state, const OrraQualMembe
     actions->addWidget(saved, 0, Qt::AlignVCenter);
     actions->addStretch(1);
     column->addLayout(actions);
-    saved->keepDraftOf(this, state_, QStringLiteral("Member check"), save_);
+    saved->keepDraftOf(this, state_, QStringLiteral("Member check"), save_, draft_.id.text());
 
     connect(finding_, &QLineEdit::textEdited, this, [this](const QString& text) { draft_.finding = text.toStdString(); });
     connect(outcome_, &QComboBox::activated, this,

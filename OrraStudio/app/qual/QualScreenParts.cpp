@@ -184,6 +184,8 @@ AddCard makeAddCard(OrraStudioState& state, const AddCardText& text,
     parts.name = makeTextField(text.namePlaceholder, kitFont(13), content);
     parts.name->setObjectName(text.nameObjectName);
     stack->addWidget(parts.name);
+    KitLabel* taken = makeTakenNameHint(text.nameKind, content);
+    stack->addWidget(taken);
     parts.text = new GrowingTextField(text.textPlaceholder, text.textMinimumLines, text.textMaximumLines, content);
     styleTextField(parts.text);
     parts.text->setObjectName(text.textObjectName);
@@ -199,7 +201,7 @@ AddCard makeAddCard(OrraStudioState& state, const AddCardText& text,
             field->setTextQuietly(QString());
             add(name.toStdString(), typed);
         },
-        AddedText{content, parts.text, line});
+        AddedText{content, parts.text, line, TakenNames{text.nameKind, text.nameTaken, taken}});
     return parts;
 }
 

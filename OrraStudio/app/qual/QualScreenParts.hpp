@@ -92,6 +92,10 @@ struct AddCardText {
     QString textPlaceholder, textObjectName;
     int textMinimumLines = 2, textMaximumLines = 4;
     QString buttonTitle;
+    // The records whose names the card refuses ("code": the codebook's), and
+    // whether another has the name typed.
+    QString nameKind;
+    std::function<bool(const QString& name)> nameTaken;
 };
 struct AddCard {
     QWidget* card = nullptr;

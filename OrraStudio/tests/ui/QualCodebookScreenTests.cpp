@@ -96,11 +96,20 @@ TEST_F(CodebookScreenTest, AddRefusesBlankNamesStoresTheNameTrimmedAndTheDefinit
     EXPECT_EQ(screen.rows()[0]->nameField()->text(), QStringLiteral("Trust in staff"));
     EXPECT_EQ(screen.rows()[0]->definitionField()->toPlainText(), QStringLiteral("  Mentions of\nfeeling safe \n"));
 
-    // Names need not be unique; rows follow the stored order.
-    typeName(screen, QStringLiteral("Trust in staff"));
+    // A name the codebook has, letter case and surrounding spaces aside, is
+    // refused and the hint says why; another is added, rows in stored order.
+    for (const char* taken : {"Trust in staff", "  TRUST in Staff "}) {
+        SCOPED_TRACE(taken);
+        typeName(screen, QString::fromUtf8(taken));
+        EXPECT_FALSE(screen.addButton()->isEnabled());
+        EXPECT_TRUE(screen.newCodeNameField()->parentWidget()->findChild<QLabel*>(QStringLiteral("takenNameHint"), Qt::FindDirectChildrenOnly)->isVisibleTo(&screen));
+    }
+    typeName(screen, QStringLiteral("Trust in staff at night"));
+    EXPECT_FALSE(screen.newCodeNameField()->parentWidget()->findChild<QLabel*>(QStringLiteral("takenNameHint"), Qt::FindDirectChildrenOnly)->isVisibleTo(&screen));
     QTest::mouseClick(screen.addButton(), Qt::LeftButton);
     EXPECT_EQ(workspaceFile().at("codes").size(), 2u);
-    EXPECT_EQ(screen.rows().size(), 2u);
+    ASSERT_EQ(screen.rows().size(), 2u);
+    EXPECT_EQ(screen.rows()[1]->nameField()->text(), QStringLiteral("Trust in staff at night"));
     EXPECT_EQ(screen.codesCard()->tagChip()->text(), QStringLiteral("2"));
 }
 
@@ -128,8 +137,9 @@ TEST_F(CodebookScreenTest, ReturnAddsFromTheNameFieldAndPressesTheFocusedButton)
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), name);
 
+    // Each a name of its own: a name the codebook has keeps the button disabled.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        QTest::keyClicks(name, QStringLiteral("Pacing"));
+        QTest::keyClicks(name, QStringLiteral("Pacing ") + QKeySequence(key).toString());
         while (QApplication::focusWidget() != screen.addButton()) {
             QWidget* before = QApplication::focusWidget();
             QTest::keyClick(before, Qt::Key_Tab);

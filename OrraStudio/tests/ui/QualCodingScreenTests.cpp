@@ -306,20 +306,30 @@ TEST_F(CodingScreenTest, AddToQuoteBankSavesTheDraftOrTheWholeAnswerTrimmedWithI
     click(chip(screen, QStringLiteral("Parking")));
     EXPECT_EQ(workspaceFile().at("quotes").at(0).at("codeIDs"), nlohmann::json::array({parking}));
 
-    // The draft outlives a change of answer and of filter, and is saved for the
-    // answer shown at the moment of the tap, with no codes when it has none.
-    screen.quoteField()->setPlainText(QStringLiteral("slow at the desk"));
+    // The draft belongs to the answer it was typed on: another answer shows
+    // its own (none), a change of filter keeps the answer's, and back on its
+    // answer it is there again, saved for that answer at the tap.
+    screen.quoteField()->setPlainText(QStringLiteral("hard to find"));
     clickRow(screen, QStringLiteral("Case 5"));
+    EXPECT_TRUE(screen.quoteField()->toPlainText().isEmpty());
+    screen.quoteField()->setPlainText(QStringLiteral("slow at the desk"));
     setFilter(screen, CodingFilter::uncoded);
     EXPECT_EQ(screen.quoteField()->toPlainText(), QStringLiteral("slow at the desk"));
     click(visibleButton(&screen, QStringLiteral("Add to quote bank")));
-    const auto last = workspaceFile().at("quotes").back();
+    auto last = workspaceFile().at("quotes").back();
     EXPECT_EQ(last.at("text"), "slow at the desk");
     EXPECT_EQ(last.at("response").at("rowIndex"), 4);
     EXPECT_TRUE(last.at("codeIDs").empty());
+    setFilter(screen, CodingFilter::all);
+    clickRow(screen, QStringLiteral("Case 4"));
+    EXPECT_EQ(screen.quoteField()->toPlainText(), QStringLiteral("hard to find"));
+    click(visibleButton(&screen, QStringLiteral("Add to quote bank")));
+    last = workspaceFile().at("quotes").back();
+    EXPECT_EQ(last.at("text"), "hard to find");
+    EXPECT_EQ(last.at("response").at("rowIndex"), 3);
 }
 
-TEST_F(CodingScreenTest, VariablePickerStoresTheChoiceClearsThePaneAndKeepsFilterAndDraft) {
+TEST_F(CodingScreenTest, VariablePickerStoresTheChoiceClearsThePaneAndKeepsFilterAndTheAnswersDraft) {
     openWithCSV(kAnswers, {"comment", "note"});
     OrraQualCodingView screen(state);
     screen.appear();
@@ -346,6 +356,11 @@ TEST_F(CodingScreenTest, VariablePickerStoresTheChoiceClearsThePaneAndKeepsFilte
 
     clickRow(screen, QStringLiteral("Case 2"));
     EXPECT_EQ(*screen.selectedResponse(), (OrraQualResponseRef{1, "note"}));
+    // The draft stays with the answer it was typed on, in the other field.
+    EXPECT_TRUE(screen.quoteField()->toPlainText().isEmpty());
+    state.setSelectedQualVariableName("comment");
+    clickRow(screen, QStringLiteral("Case 1"));
+    EXPECT_EQ(screen.quoteField()->toPlainText(), QStringLiteral("keep me"));
 }
 
 TEST_F(CodingScreenTest, WithoutTextVariablesShowsTheHintAndNoAnswers) {
