@@ -338,6 +338,9 @@ void OrraV4WebHostView::loadWorkspace(const QUrl& url) {
 
 void OrraV4WebHostView::retire() {
     retiring_ = true;
+    // A page that goes (its server ended, say) is closed: a quit waiting for
+    // its close goes on, as no close will be confirmed for it now.
+    closed_ = true;
     // The requests it has not run go with it: a quit no longer waits for them.
     shell_.bridgeRequestsChanged();
     loadTimer_.stop();

@@ -103,6 +103,8 @@ public:
     // asked its own questions). The shell coordinator hears of each change.
     void closePage();
     bool pageClosing() const { return closing_; }
+    // The close has ended (the page's handlers ran, its renderer ended), or
+    // the view retires and no close is left to wait for.
     bool pageClosed() const { return closed_; }
 
     // BridgeWebView

@@ -368,4 +368,39 @@ TEST_F(WebQuit, AfterTheServerDiesTheQuitOffersNoSaveThatCannotHappen) {
     EXPECT_TRUE(alerts->choiceRequests.empty());
 }
 
+// What ends the page while the quit waits for its close ends the wait: the
+// quit goes on, asking nothing. The renderer is held, so the close is still
+// waiting for it when the end comes (as at a session's end, where every
+// process is told to end at once).
+TEST_F(WebQuit, AnEndOfThePageDuringItsCloseLetsTheQuitGoOn) {
+    struct End {
+        const char* name;
+        std::function<void(OrraV6ShellCoordinator&, pid_t renderer)> happen;
+    };
+    const End ends[] = {
+        {"its server ends",
+         [](OrraV6ShellCoordinator& shell, pid_t) {
+             ::kill(static_cast<pid_t>(shell.phpRuntime()->processId()), SIGKILL);
+         }},
+        {"its renderer ends", [](OrraV6ShellCoordinator&, pid_t renderer) { ::kill(renderer, SIGKILL); }},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        quits = 0;
+        alerts->choiceRequests.clear();
+        auto app = launchWeb();
+        OrraV4WebHostView& page = shownPage(*app);
+        OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+        const auto renderer = static_cast<pid_t>(page.page()->renderProcessPid());
+        ASSERT_GT(renderer, 0);
+        ::kill(renderer, SIGSTOP);
+        EXPECT_FALSE(app->requestQuit());
+        ASSERT_TRUE(page.pageClosing());
+        end.happen(shell, renderer);
+        EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+        ::kill(renderer, SIGCONT);
+        EXPECT_TRUE(alerts->choiceRequests.empty());
+    }
+}
+
 } // namespace web_quit_tests
