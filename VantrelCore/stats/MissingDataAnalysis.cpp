@@ -69,10 +69,12 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
 
     for (std::size_t j = 0; j < p; ++j) {
         std::int64_t missing = static_cast<std::int64_t>(n - columns[j].size());
+        std::int64_t infinite = 0;
         for (const auto& entry : columns[j]) {
             if (!entry) ++missing;
-            else if (std::isinf(*entry)) ++result.infiniteCells;
+            else if (std::isinf(*entry)) ++infinite;
         }
+        result.infiniteCells += infinite;
         std::string name = j < variableNames.size()
                                ? variableNames[j]
                                : std::string("V").append(numtext::integer(static_cast<std::int64_t>(j) + 1));
@@ -82,7 +84,8 @@ MissingDataSummary summary(const Columns& columns, const std::vector<std::string
             missing -= named.count;
             result.notNumberCells += named.count;
         }
-        result.perVariable.push_back({std::move(name), missing, percent(missing, result.nRows), std::move(named)});
+        result.perVariable.push_back(
+            {std::move(name), missing, percent(missing, result.nRows), std::move(named), infinite});
         result.missingCells += missing;
     }
     result.missingCellPercent = percent(result.missingCells, result.totalCells);

@@ -21,6 +21,8 @@ struct VariableMissingness {
     // Its cells that are neither numbers nor missing, named by their first
     // texts (their rows are not kept).
     NotNumbers notNumbers = {};
+    // Its ±∞ cells: present, so not missing, but left out of every figure.
+    std::int64_t infiniteCount = 0;
 
     bool operator==(const VariableMissingness&) const = default;
 };

@@ -200,6 +200,15 @@ TEST(NonFiniteValues, ColumnStatisticsSummaryAndReliabilityNameWhatTheyLeftOut) 
     const MissingDataSummary summary = MissingDataAnalysis::summary(t.measures, {"m1", "m2", "m3"});
     EXPECT_EQ(summary.missingCells, 1);
     EXPECT_EQ(summary.infiniteCells, 2);
+    // Each variable's own count, the sum of them the summary's.
+    std::int64_t perVariable = 0;
+    for (std::size_t j = 0; j < summary.perVariable.size(); ++j) {
+        std::int64_t infinite = 0;
+        for (const auto& v : t.measures[j]) infinite += v && std::isinf(*v) ? 1 : 0;
+        EXPECT_EQ(summary.perVariable[j].infiniteCount, infinite) << summary.perVariable[j].name;
+        perVariable += summary.perVariable[j].infiniteCount;
+    }
+    EXPECT_EQ(perVariable, 2);
 
     ItemMatrix items;
     for (int i = 0; i < 120; ++i) items.push_back({t.measures[1][i], t.measures[2][i], t.measures[0][i]});

@@ -60,9 +60,9 @@ protected:
 
 } // namespace
 
-// The variables with missing values or cells that are not numbers, one painted
-// row each (name, missing count, share, the sentence naming the cells that are
-// not numbers);
+// The variables with missing values, infinite values or cells that are not
+// numbers, one painted row each (name, missing count, share, the sentences
+// naming the infinite values and the cells that are not numbers);
 // only the rows in the exposed area are drawn, so a long list stays cheap.
 class OrraMissingnessList : public QWidget {
 public:
@@ -295,12 +295,15 @@ void OrraDataQualityScreen::refresh() {
         p.tile[2]->set(integerText(summary.distinctPatternCount), QStringLiteral("Patterns"), QStringLiteral("distinct"));
         p.tile[3]->set(integerText(summary.nRows), QStringLiteral("Rows"),
                        countText(summary.nVariables, "variable", "variables"));
-        // A variable with cells that are not numbers is listed with its
-        // missing count, those cells named beside it by their first texts.
+        // A variable with cells left out (missing, infinite, or not numbers)
+        // is listed with its missing count, the others named beside it.
         for (const auto& variable : summary.perVariable) {
-            if (variable.missingCount <= 0 && variable.notNumbers.count <= 0) continue;
+            if (variable.missingCount <= 0 && variable.notNumbers.count <= 0 && variable.infiniteCount <= 0) continue;
+            std::string named = vantrel::DescriptiveStatistics::infiniteValuesSentence(variable.infiniteCount);
+            if (const std::string notNumbers = variable.notNumbers.sentence(); !notNumbers.empty())
+                named += (named.empty() ? "" : " ") + notNumbers;
             rows.push_back({qs(variable.name), integerText(variable.missingCount), percentText(variable.missingPercent),
-                            qs(variable.notNumbers.sentence())});
+                            qs(named)});
         }
     }
     p.perVariable->setVisible(!rows.empty());

@@ -249,14 +249,10 @@ TEST_P(LeftOutCellsTest, EveryReaderOfTheColumnNamesWhatItLeavesOutAndCallsOnlyM
                 EXPECT_EQ(tiles[1][2], (missing() == 1 ? QStringLiteral("1 cell") : QStringLiteral("0 cells")) + note());
                 if (leftOut() == LeftOut::infinite)
                     EXPECT_TRUE(tiles[0][2].endsWith(QStringLiteral(" (+1 with infinite values, left out)"))) << tiles[0][2].toStdString();
-                if (leftOut() == LeftOut::infinite) {
-                    EXPECT_TRUE(rows.empty());
-                } else {
-                    ASSERT_EQ(rows.size(), 1u);
-                    EXPECT_EQ(rows[0][0], QStringLiteral("x"));
-                    EXPECT_EQ(rows[0][1], QString::number(missing()));
-                    EXPECT_EQ(rows[0][3], sentence({}));
-                }
+                ASSERT_EQ(rows.size(), 1u);
+                EXPECT_EQ(rows[0][0], QStringLiteral("x"));
+                EXPECT_EQ(rows[0][1], QString::number(missing()));
+                EXPECT_EQ(rows[0][3], sentence(QStringLiteral("1 infinite value was left out.")));
             }
             checked = true;
             break;

@@ -184,7 +184,8 @@ TEST_F(DataQualityScreenTest, InfiniteCellsAreCountedApartAndNoRowHoldingOneIsCo
     // data/setup/make-infinite.R, on the values is.finite keeps:
     // sum(complete.cases(finite)) 26 (86.7%); sum(is.na(m)) 2 (2.2%);
     // sum(is.infinite(m)) 3; complete.cases(m) less complete.cases(finite) 2;
-    // nrow(unique(is.na(m))) 3; colSums(is.na(m)) x 1, y 1, z 0.
+    // nrow(unique(is.na(m))) 3; colSums(is.na(m)) x 1, y 1, z 0;
+    // colSums(is.infinite(m)) x 1, y 1, z 1: z is listed for its ±∞ cell alone.
     const Rows tiles = {
         {QStringLiteral("26"), QStringLiteral("Complete cases"),
          QStringLiteral("86.7% (+2 with infinite values, left out)")},
@@ -192,9 +193,11 @@ TEST_F(DataQualityScreenTest, InfiniteCellsAreCountedApartAndNoRowHoldingOneIsCo
         {QStringLiteral("3"), QStringLiteral("Patterns"), QStringLiteral("distinct")},
         {QStringLiteral("30"), QStringLiteral("Rows"), QStringLiteral("3 variables")},
     };
+    const QString oneInfinite = QStringLiteral("1 infinite value was left out.");
     const VariableRows list = {
-        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("3.3%"), QString()},
-        {QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("3.3%"), QString()},
+        {QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("3.3%"), oneInfinite},
+        {QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("3.3%"), oneInfinite},
+        {QStringLiteral("z"), QStringLiteral("0"), QStringLiteral("0.0%"), oneInfinite},
     };
     state.openProject(makePackage("Study"));
     for (const char* file : {"infinite-r.csv", "infinite-pandas.csv"}) {
@@ -209,6 +212,21 @@ TEST_F(DataQualityScreenTest, InfiniteCellsAreCountedApartAndNoRowHoldingOneIsCo
             EXPECT_FALSE(label->text().contains(QStringLiteral("imput"))) << label->text().toStdString();
         screenshots(screen, screen.page(), QStringLiteral("dataquality-infinite"));
     }
+}
+
+// A column with an infinite value and a text among its numbers names both,
+// beside its missing count; a column with only missing cells names none.
+TEST_F(DataQualityScreenTest, EachLeftOutKindOfAVariableIsNamedOnItsRow) {
+    const auto csv = root() / "both.csv";
+    vantrel::Files::writeAtomically(csv, "id,x,y\n1,1.5,2\n2,Inf,3\n3,refused,4\n4,5,\n5,6,7\n6,7,8\n");
+    openWithFile(csv);
+    OrraDataQualityScreen screen(state);
+    const VariableRows list = {
+        {QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("0.0%"),
+         QStringLiteral("1 infinite value was left out. 1 value is not a number (\"refused\") and was left out.")},
+        {QStringLiteral("y"), QStringLiteral("1"), QStringLiteral("16.7%"), QString()},
+    };
+    EXPECT_EQ(screen.perVariableRows(), list);
 }
 
 TEST_F(DataQualityScreenTest, WithoutNumericVariablesOrWithoutDataOnlyTheMessageShows) {

@@ -23,3 +23,4 @@ cat("complete cases of finite values", sum(complete.cases(finite)),
 cat("complete but for infinite values", sum(complete.cases(m)) - sum(complete.cases(finite)), "\n")
 cat("patterns", nrow(unique(is.na(m))), "\n")
 print(colSums(is.na(m)))
+print(colSums(is.infinite(m)))
