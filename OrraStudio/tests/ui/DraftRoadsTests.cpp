@@ -14,7 +14,7 @@
 // nothing is stored of it and nothing said.
 //
 // The table's rows are the editors the screens list with the state
-// (OrraStudioState::drafts()), found by showing every screen of the shell on a
+// (OrraStudioState::drafts()), found by building every screen of the shell on a
 // project with a record in every list: an editor added later joins it, with a
 // row for what its button stores and one for what it may hold. The selection
 // changes are the controls the screens mark as changing what their cards
