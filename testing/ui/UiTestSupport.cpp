@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QStyleFactory>
 #include <QTest>
+#include <QThreadPool>
 
 // The switch of the platform's accessibility has no public form.
 #include <QtGui/private/qguiapplication_p.h>
@@ -32,6 +33,11 @@
 namespace orra::uitest {
 
 void prepareApplication() {
+    // The toolkit splits large fills and image conversions over the shared
+    // pool and waits for the pieces; one pool thread draws the same pixels
+    // without waking a thread per piece, which cost the UI tests a third of
+    // their CPU time.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     installComboBoxAccessibility();
     installViewportAccessibility();

@@ -14,7 +14,7 @@
 // nothing is stored of it and nothing said.
 //
 // The table's rows are the editors the screens list with the state
-// (OrraStudioState::drafts()), found by showing every screen of the shell on a
+// (OrraStudioState::drafts()), found by building every screen of the shell on a
 // project with a record in every list: an editor added later joins it, with a
 // row for what its button stores and one for what it may hold. The selection
 // changes are the controls the screens mark as changing what their cards
@@ -297,14 +297,25 @@ protected:
     }
 
     // Every editor the shell's screens list, with the screen that shows it.
+    // The screens are built and laid out in a window never shown: what they
+    // list and hold is the same, and nothing is painted (the rows are typed
+    // and checked in shown windows).
     std::vector<Editor> editors() {
         std::vector<Editor> found;
-        const auto app = openAt(copyOfStudy("Walk"), OrraStudioScreen::overview);
+        const auto app = launchAccepted();
         OrraStudioState& state = app->legacyState();
+        const auto build = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            app->window().resize(windowSize);
+            QCoreApplication::processEvents();
+        };
+        state.openProject(copyOfStudy("Walk"));
+        state.setFieldStudioActive(false);
+        state.goToPipelineStep(OrraPipelineStepID::overview);
         for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
             if (screen == OrraStudioScreen::start) continue;
             state.setSelection(screen);
-            settle(app->window());
+            build();
             std::set<std::string> names;
             const auto collect = [&] {
                 for (const DraftEditors::Listed& listed : state.drafts().listed()) {
@@ -326,7 +337,7 @@ protected:
             if (auto* trust = dynamic_cast<OrraQualTrustworthinessView*>(shell->contentView())) {
                 for (auto section : vantrel::allCases<OrraQualTrustworthinessSection>()) {
                     trust->showSection(section);
-                    settle(app->window());
+                    build();
                     collect();
                 }
             }
