@@ -25,8 +25,11 @@ run: build
 
 # Every test stage has one limit, the same for each of its tests; no test
 # sets a time limit of its own, so a slow machine only makes a stage slower.
+# Many tests spend their time waiting on the programs, servers and pages they
+# start: two more run at once than there are processors, to keep them busy.
+TEST_JOBS := $(shell echo $$(( $(JOBS) + 2 )))
 test: build
-	ctest --test-dir build --output-on-failure --timeout 900 -j $(JOBS)
+	ctest --test-dir build --output-on-failure --timeout 900 -j $(TEST_JOBS)
 
 # The sanitizer trees build only the test binaries (target orra-tests) and run
 # each binary as shards (see the presets); a shard that hangs is stopped.
