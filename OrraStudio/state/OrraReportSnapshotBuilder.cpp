@@ -32,8 +32,8 @@ std::string summaryTail(std::span<const double> values, const vantrel::NotNumber
     std::string tail = ": M = " + OrraStatFormat::number(DescriptiveStatistics::mean(finite.values), 2) +
                        ", SD = " + OrraStatFormat::number(DescriptiveStatistics::standardDeviation(finite.values, true), 2) +
                        ", n = " + count(finite.values.size()) + ".";
-    if (finite.infinite > 0) tail += " " + DescriptiveStatistics::infiniteValuesSentence(finite.infinite);
-    if (notNumbers.count > 0) tail += " " + notNumbers.sentence();
+    if (const std::string leftOut = DescriptiveStatistics::leftOutSentences(finite.infinite, notNumbers); !leftOut.empty())
+        tail += " " + leftOut;
     return tail;
 }
 
@@ -112,11 +112,11 @@ std::vector<std::string> descriptiveLines(const std::string& variableName, const
                                           const std::vector<std::string>& groupCells) {
     std::vector<std::string> lines;
     const vantrel::DescriptiveSummary summary = DescriptiveStatistics::summary(numbers, variableName, 0.95);
+    const std::string leftOut = DescriptiveStatistics::leftOutSentences(summary.infiniteN, numbers.notNumbers);
     lines.push_back(isolated(variableName) + ": M = " + OrraStatFormat::number(summary.mean, 2) +
                     ", SD = " + OrraStatFormat::number(summary.standardDeviation, 2) +
                     ", n = " + OrraStatFormat::number(static_cast<double>(summary.validN), 0) + "." +
-                    (summary.infiniteN > 0 ? " " + DescriptiveStatistics::infiniteValuesSentence(summary.infiniteN) : "") +
-                    (numbers.notNumbers.count > 0 ? " " + numbers.notNumbers.sentence() : ""));
+                    (leftOut.empty() ? "" : " " + leftOut));
     if (groupName) appendGroupLines(lines, groupCells, numbers, *groupName);
     return lines;
 }

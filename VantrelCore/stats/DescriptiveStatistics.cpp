@@ -355,6 +355,13 @@ std::string DescriptiveStatistics::infiniteValuesSentence(std::int64_t infinite)
     return numtext::integer(infinite) + (infinite == 1 ? " infinite value was left out." : " infinite values were left out.");
 }
 
+std::string DescriptiveStatistics::leftOutSentences(std::int64_t infinite, const NotNumbers& notNumbers) {
+    std::string sentences = infiniteValuesSentence(infinite);
+    if (const std::string named = notNumbers.sentence(); !named.empty())
+        sentences += (sentences.empty() ? "" : " ") + named;
+    return sentences;
+}
+
 std::string DescriptiveStatistics::infiniteValuesNote(std::int64_t infinite) {
     if (infinite <= 0) return {};
     return " (+" + numtext::integer(infinite) + " infinite, left out)";

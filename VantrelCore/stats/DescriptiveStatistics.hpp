@@ -171,6 +171,9 @@ struct DescriptiveStatistics {
     // The sentence naming infinite values left out ("3 infinite values were
     // left out."); empty for none.
     static std::string infiniteValuesSentence(std::int64_t infinite);
+    // The sentences naming what figures of a column leave out: its infinite
+    // values, then its cells that are not numbers; empty for neither.
+    static std::string leftOutSentences(std::int64_t infinite, const NotNumbers& notNumbers);
     // The same beside a count a screen shows (" (+3 infinite, left out)");
     // empty for none.
     static std::string infiniteValuesNote(std::int64_t infinite);

@@ -160,10 +160,7 @@ QString leftOutNote(const OrraStudioState::DescriptiveRow& row) {
 
 // What the valid n leaves out, in sentences: ±∞ and the cells that are not numbers.
 QString leftOutSentences(const OrraStudioState::DescriptiveFigures& figures) {
-    std::string sentences = vantrel::DescriptiveStatistics::infiniteValuesSentence(figures.infiniteN);
-    const std::string notNumbers = figures.notNumbers.sentence();
-    if (!notNumbers.empty()) sentences += (sentences.empty() ? "" : " ") + notNumbers;
-    return qs(sentences);
+    return qs(vantrel::DescriptiveStatistics::leftOutSentences(figures.infiniteN, figures.notNumbers));
 }
 
 } // namespace

@@ -299,11 +299,9 @@ void OrraDataQualityScreen::refresh() {
         // is listed with its missing count, the others named beside it.
         for (const auto& variable : summary.perVariable) {
             if (variable.missingCount <= 0 && variable.notNumbers.count <= 0 && variable.infiniteCount <= 0) continue;
-            std::string named = vantrel::DescriptiveStatistics::infiniteValuesSentence(variable.infiniteCount);
-            if (const std::string notNumbers = variable.notNumbers.sentence(); !notNumbers.empty())
-                named += (named.empty() ? "" : " ") + notNumbers;
             rows.push_back({qs(variable.name), integerText(variable.missingCount), percentText(variable.missingPercent),
-                            qs(named)});
+                            qs(vantrel::DescriptiveStatistics::leftOutSentences(variable.infiniteCount,
+                                                                                variable.notNumbers))});
         }
     }
     p.perVariable->setVisible(!rows.empty());
