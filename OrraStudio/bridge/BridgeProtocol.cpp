@@ -1,5 +1,6 @@
 #include "OrraStudio/bridge/BridgeProtocol.hpp"
 
+#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 #include "OrraStudio/bridge/core/BridgeJSON.hpp"
 
 namespace orra::BridgeProtocol {
@@ -53,12 +54,15 @@ constexpr std::string_view kScriptBody = R"JS(
   }
   // A large request is announced at once over the channel, so the
   // application counts it from its first byte, and its text goes to the
-  // page's own server; the channel then carries its handle. Where the server
-  // does not take the text, the channel carries the text after all; so it
-  // does for the uploads still under way when the document goes (pagehide: a
-  // fetch may not outlive its document), and for every request posted from
-  // then on. Each request's first message leaves in the order posted.
-  var uploads = {}, closing = false;
+  // page's own server; the channel then carries its handle. A command that
+  // writes a file the user chose is announced earlier still: as it is called,
+  // before its text is built (a large project's text takes the page a second
+  // or more). Where the server does not take the text, the channel carries
+  // the text after all; so it does for the uploads still under way when the
+  // document goes (pagehide: a fetch may not outlive its document), and for
+  // every request posted from then on. Each request's first message leaves
+  // in the order posted.
+  var uploads = {}, closing = false, writes = WRITES;
   function uploadName() {
     var bytes = new Uint8Array(16), name = '';
     crypto.getRandomValues(bytes);
@@ -70,11 +74,13 @@ constexpr std::string_view kScriptBody = R"JS(
     for (var key in extra) message[key] = extra[key];
     return JSON.stringify(message);
   }
-  function dispatch(request, text) {
+  // The request's text, after its announcement (`announced`, its name) where
+  // it was announced as it was called.
+  function dispatch(request, text, announced) {
     if (text.length < UPLOAD || !pageFetch || closing) { send(text); return; }
-    var name = uploadName();
+    var name = announced || uploadName();
+    if (!announced) send(heading(request, { announce: name }));
     var upload = uploads[request.id] = { text: text };
-    send(heading(request, { announce: name }));
     // A Blob, not the text: a text body's bytes pass through the browser side
     // on the window's thread (0.4 s for 52 MB), a Blob's do not.
     pageFetch('/__orra_desktop_request/' + name, {
@@ -130,14 +136,32 @@ constexpr std::string_view kScriptBody = R"JS(
       return new Promise(function (resolve, reject) {
         var id = newId();
         var request = { id: id, command: name, args: args || {}, token: TOKEN };
-        var text = JSON.stringify(request);
+        var announced = '';
+        if (typeof name === 'string' && Object.prototype.hasOwnProperty.call(writes, name)) {
+          announced = uploadName();
+          send(heading(request, { announce: announced }));
+        }
+        // An announced request that will not be sent is withdrawn: the
+        // page has its failure already.
+        var withdraw = function (failure) {
+          if (announced) send(heading(request, { withdrawn: true }));
+          reject(failure);
+        };
+        var text;
+        try { text = JSON.stringify(request); } catch (e) { withdraw(e); return; }
         // Each character takes at least one byte of the limit.
-        if (text.length > LIMIT) { reject(new Error(OVERSIZED)); return; }
+        if (text.length > LIMIT) { withdraw(new Error(OVERSIZED)); return; }
         pending[id] = { resolve: resolve, reject: reject };
-        dispatch(request, text);
+        dispatch(request, text, announced);
       });
     };
     Object.defineProperty(window, '__orraDesktopBridgePost', { value: post });
+    // Called by the application once the engine has closed the page: the
+    // close's end, sent after everything the page posted as it went (the
+    // page's own close handlers have run to their end before this runs).
+    Object.defineProperty(window, '__orraDesktopBridgeClosed', {
+      value: function (mark) { send(heading({ id: '', command: '' }, { closed: String(mark) })); return true; }
+    });
   } else {
     post = function (name, args) {
       try { return window.top.__orraDesktopBridgePost(name, args || {}); }
@@ -200,6 +224,10 @@ std::string bridgeScript(std::string_view origin, std::string_view token, std::s
     body = replaced(std::move(body), "OVERSIZED", jsLiteral(std::string(oversizedRequestMessage)));
     body = replaced(std::move(body), "LIMIT", std::to_string(maximumRequestBytes));
     body = replaced(std::move(body), "UPLOAD", std::to_string(uploadedRequestCharacters));
+    json writing = json::object();
+    for (const std::string_view command : OrraDesktopBridgeRouter::commandNames())
+        if (OrraDesktopBridgeRouter::writesUserFile(command)) writing[std::string(command)] = true;
+    body = replaced(std::move(body), "WRITES", jsLiteral(writing));
     return "(function () {\n" + std::string(channelLibrary) + "\n" + body + "})();\n";
 }
 
@@ -217,6 +245,10 @@ std::string fetchedAnswerMessage(const std::string& id, const std::string& path,
 std::string emitScript(std::string_view event, const std::string& payload) {
     return "window.__orraDesktopEmit && window.__orraDesktopEmit(" + jsLiteral(std::string(event)) + ", " +
            jsLiteral(payload) + ");";
+}
+
+std::string closedMarkScript(const std::string& mark) {
+    return "window.__orraDesktopBridgeClosed ? window.__orraDesktopBridgeClosed(" + jsLiteral(mark) + ") : false;";
 }
 
 namespace {
@@ -409,6 +441,14 @@ std::optional<Request> parseRequest(std::string_view message, std::string_view t
     const auto command = body.find("command");
     if (id == body.end() || !id->is_string() || command == body.end() || !command->is_string()) return std::nullopt;
     Request request{id->get<std::string>(), command->get<std::string>(), json::object()};
+    if (const auto closed = body.find("closed"); closed != body.end()) {
+        request.closed = closed->is_string() ? closed->get<std::string>() : std::string();
+        return request;
+    }
+    if (const auto withdrawn = body.find("withdrawn"); withdrawn != body.end() && *withdrawn == true) {
+        request.withdrawn = true;
+        return request;
+    }
     if (const auto announce = body.find("announce"); announce != body.end()) {
         request.announced = announce->is_string() ? announce->get<std::string>() : std::string();
         return request;
@@ -425,7 +465,8 @@ std::optional<Request> parseRequest(std::string_view message, std::string_view t
 
 Request takenUpload(const Request& handle, const std::optional<std::string>& text, std::string_view token) {
     std::optional<Request> taken = text ? parseRequest(*text, token) : std::nullopt;
-    if (taken && taken->id == handle.id && taken->command == handle.command && !taken->upload && !taken->announced)
+    if (taken && taken->id == handle.id && taken->command == handle.command && !taken->upload && !taken->announced &&
+        !taken->withdrawn && !taken->closed)
         return std::move(*taken);
     Request refused{handle.id, handle.command, json::object()};
     refused.refusal = taken && taken->refusal && taken->id == handle.id ? *taken->refusal

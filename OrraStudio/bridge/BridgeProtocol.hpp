@@ -61,12 +61,23 @@ std::string fetchedAnswerMessage(const std::string& id, const std::string& path,
 // or the document goes before it has, the channel carries the text itself
 // after the announcement; while the document goes (pagehide), requests are
 // sent over the channel whatever their size, as a fetch may not outlive it.
+// A command that writes a file the user chose (the router's writesUserFile)
+// is announced as it is called, before the page builds its text, whatever
+// its size; one the page then does not send (its text could not be built,
+// or is over the limit) is withdrawn, {"id", "command", "token",
+// "withdrawn": true}.
 inline constexpr std::size_t uploadedRequestCharacters = 1u << 16;
 // The failure of a request whose text the page left with its server but
 // that could not be read back, or is not the request the channel named.
 inline constexpr std::string_view unreadableUploadMessage = "The request's text could not be read back.";
 // Calls the page's listeners of the event with the payload.
 std::string emitScript(std::string_view event, const std::string& payload);
+// Run once the engine has closed the page (its close handlers have run to
+// their end): has the page's bridge post the close's end,
+// {"id": "", "command": "", "token", "closed": mark}, after everything the
+// page posted as it went. Its value is true where the document has the
+// bridge, so that the mark will come.
+std::string closedMarkScript(const std::string& mark);
 
 struct Request {
     std::string id;
@@ -82,6 +93,10 @@ struct Request {
     // in a later message with the same id, the handle of its upload under
     // this name or the text itself.
     std::optional<std::string> announced;
+    // An announced request the page will not send after all.
+    bool withdrawn = false;
+    // The close's end the page's bridge sent (closedMarkScript), with its mark.
+    std::optional<std::string> closed;
 };
 
 // A posted message: a JSON object carrying the run's token, a string id and a

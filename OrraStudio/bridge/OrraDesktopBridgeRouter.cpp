@@ -101,7 +101,8 @@ const std::vector<OrraDesktopBridgeRouter::Command>& OrraDesktopBridgeRouter::co
         {"ai_generate", nullptr, &R::aiGenerate},
         {"write_field_lab_package", nullptr, nullptr, &R::writeFieldLabPackage, true},
         {"read_field_package_manifest", nullptr, nullptr, &R::readFieldPackageManifest},
-        {"extract_field_artifacts", nullptr, nullptr, &R::extractFieldArtifacts, true},
+        // Unpacks into the run's own temporary folder: no file of the user's.
+        {"extract_field_artifacts", nullptr, nullptr, &R::extractFieldArtifacts},
         {"prepare_artifact", nullptr, nullptr, &R::prepareArtifact},
         {"quick_look", nullptr, &R::quickLook},
         {"list_folder_files", nullptr, &R::listFolderFiles},

@@ -55,8 +55,10 @@ public:
 
     // Every command name the page may send, in table order.
     static std::vector<std::string_view> commandNames();
-    // Whether the command saves a file the user keeps (the quit counts it
-    // from the page's first message of it until its answer).
+    // Whether the command writes a file the user chose (the quit counts it
+    // from the page's call of it until its answer); what the program writes
+    // into its own folders (extracted artifacts, previews, the recent list)
+    // is not.
     static bool writesUserFile(std::string_view command);
 
     // Returns once the helpers' work started so far ("engine_call",
@@ -100,7 +102,7 @@ private:
         Handler handler; // all null: answered as not implemented yet
         AsyncHandler asyncHandler = nullptr;
         FileHandler fileHandler = nullptr;
-        bool writesUserFile = false; // saves a file the user keeps: counted as a save until answered
+        bool writesUserFile = false; // writes a file the user chose: counted as a save until answered
     };
     static const std::vector<Command>& commandTable();
 

@@ -168,13 +168,28 @@ public:
     explicit StackHold(OrraV4WebHostView& view) : view_(&view) { ++view.holds_; }
     ~StackHold() {
         if (!view_) return;
-        if (--view_->holds_ == 0 && view_->retiring_) view_->deleteLater();
+        --view_->holds_;
+        view_->goIfDone();
     }
     StackHold(const StackHold&) = delete;
     StackHold& operator=(const StackHold&) = delete;
 
 private:
     QPointer<OrraV4WebHostView> view_;
+};
+
+// A request the page posted, from its first message until the router is given it.
+struct OrraV4WebHostView::PostedRequest {
+    enum class Stage {
+        reading,   // its message is being read
+        announced, // its text is on its way (to the page's server, or over the channel)
+        taking,    // its text is being taken from the page's server and read
+        ready,     // read: given to the router in its turn
+    };
+    Stage stage = Stage::reading;
+    // From its message's first characters, as it arrived; empty: not known.
+    std::string id, command;
+    std::optional<BridgeProtocol::Request> request; // once read; none: dropped
 };
 
 // The page: keeps the top document on the server's origin, turns new
@@ -263,14 +278,13 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
     setPage(page);
     page->setBackgroundColor(Qt::transparent);
 
-    QWebEngineScript script;
-    script.setName(QStringLiteral("orra-desktop-bridge"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QString::fromStdString(BridgeProtocol::bridgeScript(
+    bridgeScript_.setName(QStringLiteral("orra-desktop-bridge"));
+    bridgeScript_.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridgeScript_.setWorldId(QWebEngineScript::MainWorld);
+    bridgeScript_.setRunsOnSubFrames(true);
+    bridgeScript_.setSourceCode(QString::fromStdString(BridgeProtocol::bridgeScript(
         origin.toStdString(), token_.toStdString(), channelLibrary().toStdString())));
-    page->scripts().insert(script);
+    page->scripts().insert(bridgeScript_);
 
     auto* channel = new QWebChannel(page);
     channel->registerObject(QString::fromUtf8(BridgeProtocol::handlerName.data(),
@@ -287,6 +301,7 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
     // question kept from starting never counts.
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            ++loadsStarted_;
             if (retiring_ || closing_) return;
             if (questionsOpen_ > 0) {
                 pausedLoadLimit_ = platform_.loadLimitMilliseconds;
@@ -297,26 +312,40 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
         }
         loadTimer_.stop();
         pausedLoadLimit_ = -1;
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) endedSinceLoad_ = false;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            endedSinceLoad_ = false;
+            confirmBridge();
+        }
         if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || closing_) return;
         // An aborted load (a new navigation, a stop) is the cancelled case.
         if (info.errorCode() == -3 && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain) return;
         shell_.surfaceWebLoadFailure(info.errorString());
     });
 
-    // The close the quit asked for has run the page's handlers to their end.
+    // The engine has closed the page: its handlers have run to their end, or
+    // the engine stopped waiting for them (it waits half a second). The close
+    // ends with the page's own mark of its end, which follows whatever its
+    // handlers posted (a save that takes a second to build among them).
     connect(page, &QWebEnginePage::windowCloseRequested, this, [this] {
-        if (!closing_ || closed_) return;
-        closed_ = true;
-        settleAnnounced();
+        // Its own confirmation may come after the engine's: one mark is asked for.
+        if (!closing_ || closed_ || !closeMark_.empty()) return;
+        askForClosedMark();
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 pageProcessEnded(status, exitCode);
             });
 
+    retireLimit_.setSingleShot(true);
+    // What the page had announced and not sent by now is not coming.
+    connect(&retireLimit_, &QTimer::timeout, this, [this] {
+        shell_.savesDidNotArrive(settleAnnounced());
+        goIfDone();
+    });
+
     // Named for screen readers: the page's own content is its children.
     setAccessibleName(QStringLiteral("Workspace"));
+    shell_.viewMade(*this);
     shell_.webView = this;
     shell_.bridge().webView = this;
     if (OrraV4PHPRuntime* runtime = shell_.phpRuntime()) carryServerCredential(*page, *runtime);
@@ -328,6 +357,8 @@ void OrraV4WebHostView::carryServerCredential(QWebEnginePage& page, const OrraV4
 }
 
 OrraV4WebHostView::~OrraV4WebHostView() {
+    // The page's script calls still waiting are answered with nothing as it goes.
+    destroying_ = true;
     if (shell_.bridge().webView == this) shell_.bridge().webView = nullptr;
 }
 
@@ -336,17 +367,66 @@ void OrraV4WebHostView::loadWorkspace(const QUrl& url) {
     load(url);
 }
 
+void OrraV4WebHostView::confirmBridge() {
+    if (retiring_ || closing_) return;
+    QPointer<OrraV4WebHostView> self(this);
+    page()->runJavaScript(QStringLiteral("window.__orraV6BridgeInstalled === true"), QWebEngineScript::MainWorld,
+                          [self, load = loadsStarted_](const QVariant& installed) {
+                              // No value: the page went before it could answer.
+                              if (!self || self->destroying_ || installed.typeId() != QMetaType::Bool) return;
+                              if (self->loadsStarted_ != load || self->retiring_ || self->closing_) return;
+                              if (installed.toBool()) {
+                                  self->bridgeRestores_ = 0;
+                                  return;
+                              }
+                              self->restoreBridge();
+                          });
+}
+
+void OrraV4WebHostView::restoreBridge() {
+    // The engine can lose a page's script on the way to a new document (seen
+    // after a renderer of this profile was killed): the page then runs
+    // without the bridge and can neither save nor be answered. The script is
+    // given to the page again and the document loaded again.
+    if (++bridgeRestores_ > kBridgeRestores) {
+        shell_.surfaceWebLoadFailure(QStringLiteral("The page came up without its connection to Orra Studio."));
+        return;
+    }
+    page()->scripts().remove(bridgeScript_);
+    page()->scripts().insert(bridgeScript_);
+    loadWorkspace(url());
+}
+
 void OrraV4WebHostView::retire() {
+    if (retiring_) return;
     retiring_ = true;
     // A page that goes (its server ended, say) is closed: a quit waiting for
     // its close goes on, as no close will be confirmed for it now.
     closed_ = true;
-    // The requests it has not run go with it: a quit no longer waits for them.
-    shell_.bridgeRequestsChanged();
     loadTimer_.stop();
     pausedLoadLimit_ = -1;
     if (question_) question_->reject();
-    if (holds_ == 0) deleteLater();
+    // The saves the page had asked for still land: those whose text is here,
+    // and those whose text still comes (an upload the server did not take
+    // comes over the channel), for as long as a close may take. Nothing else
+    // it asked for runs now (runReadRequests).
+    for (const std::shared_ptr<PostedRequest>& entry : posted_)
+        if (entry->stage == PostedRequest::Stage::announced &&
+            !OrraDesktopBridgeRouter::writesUserFile(entry->request->command)) {
+            entry->request.reset();
+            entry->stage = PostedRequest::Stage::ready;
+        }
+    runReadRequests();
+    if (!posted_.empty()) retireLimit_.start(shell_.closeLimitMilliseconds);
+    shell_.bridgeRequestsChanged();
+    goIfDone();
+}
+
+void OrraV4WebHostView::goIfDone() {
+    if (retiring_ && holds_ == 0 && posted_.empty()) {
+        retireLimit_.stop();
+        deleteLater();
+    }
 }
 
 bool OrraV4WebHostView::askPage(const QString& message, QString* text, bool canRefuse) {
@@ -410,19 +490,6 @@ void OrraV4WebHostView::openExternally(const QUrl& url) {
         QDesktopServices::openUrl(url);
 }
 
-// A request the page posted, from its first message until the router is given it.
-struct OrraV4WebHostView::PostedRequest {
-    enum class Stage {
-        reading,   // its message is being read
-        announced, // its text is on its way (to the page's server, or over the channel)
-        taking,    // its text is being taken from the page's server and read
-        ready,     // read: given to the router in its turn
-    };
-    Stage stage = Stage::reading;
-    // From its message's first characters, as it arrived; empty: not known.
-    std::string id, command;
-    std::optional<BridgeProtocol::Request> request; // once read; none: dropped
-};
 
 void OrraV4WebHostView::receive(const QString& message) {
     auto posted = std::make_shared<PostedRequest>();
@@ -430,9 +497,18 @@ void OrraV4WebHostView::receive(const QString& message) {
         posted->id = std::move(heading->id);
         posted->command = std::move(heading->command);
     }
+    // A page that has gone sends only the text of a save it had announced.
+    if (retiring_ && !awaitsText(posted->id)) return;
     posted_.push_back(posted);
     readOffWindow(posted, [message, token = token_.toStdString()] { return readRequest(message, token); });
     shell_.bridgeRequestsChanged();
+}
+
+bool OrraV4WebHostView::awaitsText(const std::string& id) const {
+    return !id.empty() && std::any_of(posted_.begin(), posted_.end(), [&](const auto& entry) {
+               if (entry->stage == PostedRequest::Stage::reading) return entry->id == id;
+               return entry->stage == PostedRequest::Stage::announced && entry->request->id == id;
+           });
 }
 
 void OrraV4WebHostView::readOffWindow(const std::shared_ptr<PostedRequest>& posted,
@@ -455,11 +531,18 @@ void OrraV4WebHostView::settle(const std::shared_ptr<PostedRequest>& posted,
     std::shared_ptr<PostedRequest> target = posted;
     target->request = std::move(request);
     target->stage = PostedRequest::Stage::ready;
-    if (target->request && target->request->announced) {
+    bool closeMarked = false;
+    if (target->request && target->request->closed) {
+        // Read in the order the page posted: everything it sent before its
+        // close's end has been read by now.
+        closeMarked = closing_ && !closeMark_.empty() && *target->request->closed == closeMark_;
+        target->request.reset();
+    } else if (target->request && target->request->announced) {
         target->stage = PostedRequest::Stage::announced;
     } else if (target->request) {
-        // The text of an announced request, its handle or its refusal: it
-        // takes the announcement's place, and the message it came in is done.
+        // The text of an announced request, its handle, its refusal or its
+        // withdrawal: it takes the announcement's place, and the message it
+        // came in is done.
         const std::string& id = target->request->id;
         const auto earlier = std::find_if(posted_.begin(), posted_.end(), [&](const auto& entry) {
             return entry != posted && entry->stage == PostedRequest::Stage::announced && entry->request->id == id;
@@ -483,7 +566,9 @@ void OrraV4WebHostView::settle(const std::shared_ptr<PostedRequest>& posted,
                 }
             }
         }
-        if (target->request->upload && !target->request->refusal) {
+        if (target->request->withdrawn) {
+            target->request.reset(); // the page has its failure already
+        } else if (target->request->upload && !target->request->refusal) {
             // Its text is with the page's server: taken and read off the window's thread.
             target->stage = PostedRequest::Stage::taking;
             readOffWindow(target, [handle = *target->request, token = token_.toStdString()] {
@@ -499,11 +584,12 @@ void OrraV4WebHostView::settle(const std::shared_ptr<PostedRequest>& posted,
         }
     }
     runReadRequests();
+    if (closeMarked) endClose();
 }
 
 void OrraV4WebHostView::runReadRequests() {
     QPointer<OrraV4WebHostView> self(this);
-    while (self && !retiring_ && !posted_.empty() && posted_.front()->stage == PostedRequest::Stage::ready) {
+    while (self && !posted_.empty() && posted_.front()->stage == PostedRequest::Stage::ready) {
         const std::shared_ptr<PostedRequest> next = std::move(posted_.front());
         posted_.pop_front();
         if (!next->request) continue;
@@ -513,6 +599,8 @@ void OrraV4WebHostView::runReadRequests() {
             send(id, BridgeOutcome::rejected(*request.refusal));
             continue;
         }
+        // A page that has gone has only its saves run.
+        if (retiring_ && !OrraDesktopBridgeRouter::writesUserFile(request.command)) continue;
         // The arguments move on: a file command takes them to the file worker.
         // A panel the command opens holds the view until it closes.
         StackHold hold(*this);
@@ -520,12 +608,13 @@ void OrraV4WebHostView::runReadRequests() {
             if (self) self->send(id, std::move(outcome));
         });
     }
-    if (self) shell_.bridgeRequestsChanged();
+    if (!self) return;
+    shell_.bridgeRequestsChanged();
+    goIfDone();
 }
 
 OrraV4WebHostView::PendingRequests OrraV4WebHostView::pendingRequests() const {
     PendingRequests pending;
-    if (retiring_) return pending;
     std::set<std::string> saves;
     for (const std::shared_ptr<PostedRequest>& entry : posted_) {
         const bool read = entry->stage != PostedRequest::Stage::reading;
@@ -548,13 +637,42 @@ void OrraV4WebHostView::closePage() {
     pausedLoadLimit_ = -1;
     // An open question of the page's is answered as refused.
     if (question_) question_->reject();
-    if (retiring_ || rendererGone_) { // nothing is left to run its handlers
-        closed_ = true;
-        settleAnnounced();
+    if (retiring_) { // closed already; what it still sends is awaited (retire)
         shell_.bridgeRequestsChanged();
         return;
     }
+    if (rendererGone_) { // nothing is left to run its handlers
+        endClose();
+        return;
+    }
     triggerPageAction(QWebEnginePage::RequestClose);
+}
+
+void OrraV4WebHostView::openAgain() {
+    if (retiring_ || !closing_) return;
+    closing_ = false;
+    closed_ = false;
+    closeMark_.clear();
+    rendererGone_ = false;
+    loadWorkspace(url());
+}
+
+void OrraV4WebHostView::askForClosedMark() {
+    // A mark of this close's own, so that nothing else the page may send
+    // ends it. The script runs once the page's own handlers have run.
+    closeMark_ = newToken().toStdString();
+    QPointer<OrraV4WebHostView> self(this);
+    page()->runJavaScript(QString::fromStdString(BridgeProtocol::closedMarkScript(closeMark_)),
+                          QWebEngineScript::MainWorld, [self](const QVariant& marking) {
+                              // A document without the bridge sends no mark: it has sent all it will.
+                              if (self && !self->destroying_ && !marking.toBool()) self->endClose();
+                          });
+}
+
+void OrraV4WebHostView::endClose() {
+    closed_ = true;
+    shell_.savesDidNotArrive(settleAnnounced());
+    shell_.bridgeRequestsChanged();
 }
 
 int OrraV4WebHostView::settleAnnounced() {
@@ -582,13 +700,10 @@ void OrraV4WebHostView::pageProcessEnded(int status, int exitCode) {
     rendererGone_ = true;
     loadTimer_.stop();
     pausedLoadLimit_ = -1;
-    if (closing_) { // the close asked for: the page is done
-        closed_ = true;
-        settleAnnounced();
-        shell_.bridgeRequestsChanged();
+    if (closing_ || retiring_) { // the close asked for, or the page gone: nothing more comes from it
+        endClose();
         return;
     }
-    if (retiring_) return;
     const int droppedSaves = settleAnnounced();
     const bool loadAgain = !endedSinceLoad_;
     endedSinceLoad_ = true;

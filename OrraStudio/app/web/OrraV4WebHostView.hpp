@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <nlohmann/json.hpp>
@@ -62,6 +63,10 @@ public:
         int loadLimitMilliseconds = loadTimeoutMilliseconds;
     };
 
+    // How many times a document that came up without the bridge is loaded
+    // again with it before the load counts as failed.
+    static constexpr int kBridgeRestores = 3;
+
     // Loads initialURL at once, its requests carrying the server's credential.
     OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& initialURL, Platform platform,
                       QWidget* parent = nullptr);
@@ -79,8 +84,11 @@ public:
     void loadWorkspace(const QUrl& url);
     // Deletes the view once nothing of its own is on the stack: a question of
     // the page's that is open is closed (as refused) first, and a panel or
-    // print dialog it opened is let end. Use this, never delete, while the
-    // event loop runs.
+    // print dialog it opened is let end. The saves the page had asked for
+    // are taken in first: their text that is here, and, for as long as a
+    // close may take (the shell's closeLimitMilliseconds), the text still on
+    // its way; nothing else it asked for runs. Use this, never delete, while
+    // the event loop runs.
     void retire();
     // Runs the script in the top document; the result is not awaited.
     void evaluate(const std::string& script);
@@ -88,7 +96,7 @@ public:
     // The requests the page has posted that the router has not been given
     // yet (being read, or waiting for their text or their turn): how many,
     // and how many of them save a file of the user's (known from each
-    // request's first message). None once the view retires.
+    // request's first message: for a save, its call).
     struct PendingRequests {
         int total = 0;
         int saves = 0;
@@ -100,11 +108,17 @@ public:
     // Closes the page as a browser closes a tab: its pagehide, visibilitychange
     // and unload handlers run, and what they post is taken like any other
     // request; a leave question of its own is answered "leave" (the quit has
-    // asked its own questions). The shell coordinator hears of each change.
+    // asked its own questions). The shell coordinator hears of each change,
+    // and of the saves the page had asked for whose text will not come now
+    // (savesDidNotArrive).
     void closePage();
     bool pageClosing() const { return closing_; }
-    // The close has ended (the page's handlers ran, its renderer ended), or
-    // the view retires and no close is left to wait for.
+    // A closed page whose quit was called off is loaded again.
+    void openAgain();
+    // The close has ended: the page has sent its close's end after all its
+    // handlers posted (the engine's own confirmation comes after at most half
+    // a second, handlers or not), or its renderer ended; or the view retires
+    // and no close is left to wait for.
     bool pageClosed() const { return closed_; }
 
     // BridgeWebView
@@ -131,6 +145,8 @@ private:
     // Takes the page's request, read on the bridge's request worker; the
     // requests run in the order posted.
     void receive(const QString& message);
+    // Whether a request with this id is awaiting its text (announced).
+    bool awaitsText(const std::string& id) const;
     // Reads the request off the window's thread, then settles it.
     void readOffWindow(const std::shared_ptr<PostedRequest>& posted,
                        std::function<std::optional<BridgeProtocol::Request>()> read);
@@ -144,8 +160,19 @@ private:
     // gone): each is taken from the page's server where its text arrived
     // whole, else dropped. Returns how many saves were dropped.
     int settleAnnounced();
-    // The renderer ended while nobody closed the page.
+    // The renderer ended.
     void pageProcessEnded(int status, int exitCode);
+    // Once the engine has closed the page: asks its bridge for the close's end.
+    void askForClosedMark();
+    // Nothing more comes from the page: what it announced and did not send
+    // is taken from its server where whole, else dropped (and said).
+    void endClose();
+    // A finished load: a document without the bridge is given it and loaded again.
+    void confirmBridge();
+    void restoreBridge();
+    // A retiring view goes once nothing of its own is on the stack and its
+    // requests have gone to the router or been dropped.
+    void goIfDone();
     // Sends the answer; a value that may be large is serialised (and offered
     // to the page's server) on the bridge's file worker.
     void send(const std::string& id, BridgeOutcome outcome);
@@ -153,11 +180,17 @@ private:
     OrraV6ShellCoordinator& shell_;
     Platform platform_;
     QByteArray token_;
+    QWebEngineScript bridgeScript_;
     QTimer loadTimer_;
+    QTimer retireLimit_;
+    int loadsStarted_ = 0;
+    int bridgeRestores_ = 0;
+    std::string closeMark_;
     int pausedLoadLimit_ = -1; // the limit's time left while a question is open
     int holds_ = 0;
     int questionsOpen_ = 0;
     bool retiring_ = false;
+    bool destroying_ = false;
     bool closing_ = false;
     bool closed_ = false;
     bool rendererGone_ = false;

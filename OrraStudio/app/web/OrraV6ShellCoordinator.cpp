@@ -19,17 +19,26 @@ OrraV6ShellCoordinator::OrraV6ShellCoordinator(OrraDesktopBridgeRouter::Services
     : QObject(parent), bridge_(std::move(services)) {
     bridge_.onDirtyChanged = [this](bool) { resumeQuit(); };
     bridge_.onSaveEnded = [this](bool failed) {
-        // A save of the page's own that failed keeps the window: the page says why.
-        if (failed && quitWait_ == QuitWait::pageSave) {
+        // A save the quit waits for that failed keeps the window: the page says why.
+        if (failed && (quitWait_ == QuitWait::pageSave || quitWait_ == QuitWait::saves)) {
             quitWait_ = QuitWait::none;
             quitAgain_ = nullptr;
             return;
         }
+        // One that fails as the page closes is said before the end: the page can no longer.
+        if (failed && quitClosing_) ++closeFailedSaves_;
         resumeQuit();
     };
+    closeLimit_.setSingleShot(true);
+    connect(&closeLimit_, &QTimer::timeout, this, &OrraV6ShellCoordinator::closeOverTime);
 }
 
 OrraV6ShellCoordinator::~OrraV6ShellCoordinator() = default;
+
+void OrraV6ShellCoordinator::viewMade(OrraV4WebHostView& view) {
+    std::erase_if(views_, [](const QPointer<OrraV4WebHostView>& known) { return known.isNull(); });
+    views_.emplace_back(&view);
+}
 
 void OrraV6ShellCoordinator::start() {
     if (!isStarting_ || startupError_ || booting_) return;
@@ -67,6 +76,7 @@ void OrraV6ShellCoordinator::boot() {
 
 void OrraV6ShellCoordinator::retry() {
     startupError_.reset();
+    workspaceStopped_ = false;
     pageNotice_.reset();
     startupNeedsInstall_ = false;
     workspaceURL_.reset();
@@ -88,8 +98,12 @@ QString OrraV6ShellCoordinator::withUnsavedWorkLost(QString text) {
 void OrraV6ShellCoordinator::surfaceRuntimeDeath(const std::string& message) {
     phpRuntime_.reset();
     workspaceURL_.reset();
+    // The saves whose text had reached the page's server whole, or still
+    // comes over the channel, land as the page goes (retire); the rest are
+    // named here as they are known (savesDidNotArrive).
     startupError_ = withUnsavedWorkLost(QStringLiteral("The local workspace server stopped unexpectedly. ") +
                                         QString::fromStdString(message));
+    workspaceStopped_ = true;
     isStarting_ = false;
     emit stateChanged();
     resumeQuit();
@@ -98,9 +112,34 @@ void OrraV6ShellCoordinator::surfaceRuntimeDeath(const std::string& message) {
 void OrraV6ShellCoordinator::surfaceWebLoadFailure(const QString& description) {
     if (!workspaceURL_) return;
     startupError_ = withUnsavedWorkLost(QStringLiteral("The workspace stopped loading: ") + description);
+    workspaceStopped_ = true;
     isStarting_ = false;
     emit stateChanged();
     resumeQuit();
+}
+
+void OrraV6ShellCoordinator::savesDidNotArrive(int count) {
+    if (count <= 0) return;
+    if (quitClosing_) closeDroppedSaves_ += count;
+    if (startupError_) {
+        // The page went with the failure screen: the screen names them.
+        startupError_ = *startupError_ + droppedSavesSentence(count);
+        emit stateChanged();
+    } else if (!quitClosing_) {
+        pageNotice_ = droppedSavesSentence(count).trimmed();
+        emit stateChanged();
+    }
+}
+
+QString OrraV6ShellCoordinator::droppedSavesSentence(int droppedSaves) {
+    if (droppedSaves == 1)
+        return QStringLiteral(" A save the page had asked for did not reach Orra Studio, so its file stays as it was "
+                              "last saved.");
+    if (droppedSaves > 1)
+        return QStringLiteral(" %1 saves the page had asked for did not reach Orra Studio, so their files stay as they "
+                              "were last saved.")
+            .arg(droppedSaves);
+    return {};
 }
 
 QString OrraV6ShellCoordinator::pageEndedSentence(PageEnd end, int exitCode, bool hadUnsavedWork, int droppedSaves,
@@ -122,14 +161,7 @@ QString OrraV6ShellCoordinator::pageEndedSentence(PageEnd end, int exitCode, boo
         text += QStringLiteral(" It had ended before, and ended again before it had loaded.");
         if (hadUnsavedWork) text += QStringLiteral(" The changes it had not saved are lost.");
     }
-    if (droppedSaves == 1)
-        text += QStringLiteral(" A save it had asked for did not reach Orra Studio, so its file stays as it was "
-                               "last saved.");
-    else if (droppedSaves > 1)
-        text += QStringLiteral(" %1 saves it had asked for did not reach Orra Studio, so their files stay as they "
-                               "were last saved.")
-                    .arg(droppedSaves);
-    return text;
+    return text + droppedSavesSentence(droppedSaves);
 }
 
 void OrraV6ShellCoordinator::surfacePageEnded(PageEnd end, int exitCode, int droppedSaves, bool loadedAgain) {
@@ -146,6 +178,7 @@ void OrraV6ShellCoordinator::surfacePageEnded(PageEnd end, int exitCode, int dro
     } else {
         pageNotice_.reset();
         startupError_ = sentence;
+        workspaceStopped_ = true;
         isStarting_ = false;
     }
     emit stateChanged();
@@ -169,7 +202,10 @@ void OrraV6ShellCoordinator::emitEvent(std::string_view event, const QString& pa
 }
 
 int OrraV6ShellCoordinator::savesUnderWay() const {
-    return bridge_.savesUnderWay() + (webView ? webView->pendingRequests().saves : 0);
+    int saves = bridge_.savesUnderWay();
+    for (const QPointer<OrraV4WebHostView>& view : views_)
+        if (view) saves += view->pendingRequests().saves;
+    return saves;
 }
 
 void OrraV6ShellCoordinator::bridgeRequestsChanged() { resumeQuit(); }
@@ -177,10 +213,12 @@ void OrraV6ShellCoordinator::bridgeRequestsChanged() { resumeQuit(); }
 bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitAgain) {
     quitWait_ = QuitWait::none;
     quitAgain_ = nullptr;
+    quitAlerts_ = &alerts;
+    closeLimit_.stop();
     if (quitAgreed_) return true;
     // Once the page is closing nothing is asked again: the quit goes on.
     if (webView && webView->pageClosing()) {
-        if (pageCloseFinished()) return true;
+        if (pageCloseFinished()) return closeMayEnd(alerts);
         waitToQuit(QuitWait::pageClose, std::move(quitAgain));
         return false;
     }
@@ -217,9 +255,12 @@ bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitA
         case ChoiceAnswer::cancel: return false;
         }
     }
-    if (pageCloseFinished()) return true;
+    if (pageCloseFinished()) return closeMayEnd(alerts);
     // Nothing is left to ask: the page is closed as a browser closes a tab,
     // and what it posts as it goes (an autosave at pagehide) lands first.
+    closeDroppedSaves_ = 0;
+    closeFailedSaves_ = 0;
+    quitClosing_ = true;
     if (webView) webView->closePage();
     waitToQuit(QuitWait::pageClose, std::move(quitAgain));
     return false;
@@ -227,12 +268,67 @@ bool OrraV6ShellCoordinator::mayQuit(Alerts& alerts, std::function<void()> quitA
 
 bool OrraV6ShellCoordinator::pageCloseFinished() const {
     if (bridge_.savesUnderWay() > 0) return false;
-    return !webView || (webView->pageClosed() && webView->pendingRequests().total == 0);
+    // The page that shows is closed by the quit; one that is retiring has
+    // closed already, and may still be taking in its saves.
+    for (const QPointer<OrraV4WebHostView>& view : views_) {
+        if (!view) continue;
+        if (view->pendingRequests().total > 0) return false;
+        if (view == webView && !view->pageClosed()) return false;
+    }
+    return true;
+}
+
+bool OrraV6ShellCoordinator::closeMayEnd(Alerts& alerts) {
+    quitClosing_ = false;
+    const int dropped = std::exchange(closeDroppedSaves_, 0);
+    const int failed = std::exchange(closeFailedSaves_, 0);
+    if (dropped + failed == 0) return true;
+    const auto saves = [](int count) {
+        return count == 1 ? std::string("A save") : std::to_string(count) + " saves";
+    };
+    ConfirmationRequest request;
+    request.question = WindowQuestion::changesLostAfterClosing;
+    if (dropped > 0) request.message = saves(dropped) + " the page asked for as it closed did not reach Orra Studio.";
+    if (failed > 0)
+        request.message += std::string(dropped > 0 ? " " : "") + saves(failed) +
+                           " the page asked for as it closed could not be written.";
+    request.detail = dropped + failed == 1 ? "Its file stays as it was last saved."
+                                           : "Their files stay as they were last saved.";
+    request.confirmTitle = "Quit";
+    request.cancelTitle = "Cancel";
+    if (alerts.confirm(request)) return true;
+    // Kept: the closed page is loaded again, where it can be saved anew.
+    if (webView && !startupError_) webView->openAgain();
+    return false;
+}
+
+void OrraV6ShellCoordinator::closeOverTime() {
+    if (quitWait_ != QuitWait::pageClose || pageCloseFinished() || !quitAlerts_) return;
+    // What is left is writing what arrived: it ends of itself.
+    if (!webView || webView->pageClosed()) return;
+    ConfirmationRequest request;
+    request.question = WindowQuestion::copyUnderWay;
+    request.message = webView->pendingRequests().saves > 0
+                          ? "A save the page asked for as it closed has not reached Orra Studio yet."
+                          : "The page has not finished closing: it may still be sending a save.";
+    request.detail = "Quitting now drops what it has not sent, and a file it saves stays as it was last saved.";
+    request.confirmTitle = "Quit Now";
+    request.cancelTitle = "Wait";
+    if (!quitAlerts_->confirm(request)) {
+        if (quitWait_ == QuitWait::pageClose) closeLimit_.start(closeLimitMilliseconds);
+        return;
+    }
+    quitAgreed_ = true;
+    quitWait_ = QuitWait::none;
+    QTimer::singleShot(0, this, [again = std::exchange(quitAgain_, nullptr)] {
+        if (again) again();
+    });
 }
 
 void OrraV6ShellCoordinator::waitToQuit(QuitWait wait, std::function<void()> quitAgain) {
     quitWait_ = wait;
     quitAgain_ = std::move(quitAgain);
+    if (wait == QuitWait::pageClose) closeLimit_.start(closeLimitMilliseconds);
     resumeQuit();
 }
 
@@ -250,6 +346,7 @@ void OrraV6ShellCoordinator::resumeQuit() {
         break;
     }
     quitWait_ = QuitWait::none;
+    closeLimit_.stop();
     // Out of the bridge's answer, or the page's change, that ended the wait.
     QTimer::singleShot(0, this, [again = std::exchange(quitAgain_, nullptr)] {
         if (again) again();

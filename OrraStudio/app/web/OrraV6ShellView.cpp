@@ -133,7 +133,8 @@ QWidget* OrraV6ShellView::makeFailure(const QString& message) {
     auto* column = new QVBoxLayout(failure);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(16);
-    column->addWidget(label(QString::fromUtf8(failureTitle), 24, true, false));
+    column->addWidget(label(QString::fromUtf8(coordinator_.workspaceStopped() ? stoppedTitle : failureTitle), 24, true,
+                            false));
     column->addWidget(label(message, 14, false, true));
     if (coordinator_.startupNeedsInstall()) {
         QLabel* explanation = label(QString::fromUtf8(failureExplanation), 13, false, true);

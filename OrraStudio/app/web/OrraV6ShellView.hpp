@@ -23,6 +23,8 @@ class OrraV6ShellView : public QWidget {
 public:
     static constexpr const char* startingText = "Starting Orra Studio…";
     static constexpr const char* failureTitle = "Orra Studio could not start";
+    // The title over a failure that came after the workspace had started.
+    static constexpr const char* stoppedTitle = "Orra Studio stopped";
     // Shown under a failure that a piece missing from the installation caused.
     static constexpr const char* failureExplanation =
         "The browser-hosted workspace serves the Orra Studio web application on this computer with PHP. It needs "

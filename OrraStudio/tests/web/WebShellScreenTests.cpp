@@ -80,7 +80,9 @@ TEST_F(WebShellScreens, StartsShowsThePageSurvivesAServerDeathAndStopsTheServerO
     ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));
     EXPECT_EQ(shell.startupError()->toStdString(),
               "The local workspace server stopped unexpectedly. PHP was ended by signal 9.");
-    EXPECT_TRUE(hasLabel(window.webShellView(), QStringLiteral("Orra Studio could not start")));
+    // It had started: the screen says it stopped, not that it could not start.
+    EXPECT_TRUE(hasLabel(window.webShellView(), QStringLiteral("Orra Studio stopped")));
+    EXPECT_FALSE(hasLabel(window.webShellView(), QStringLiteral("Orra Studio could not start")));
     EXPECT_TRUE(hasLabel(window.webShellView(), *shell.startupError()));
     EXPECT_EQ(window.webShellView()->webHostView(), nullptr);
     EXPECT_FALSE(menusEnabled(*app));

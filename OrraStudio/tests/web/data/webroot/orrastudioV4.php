@@ -8,7 +8,8 @@
 // "file-save", then says it is clean; with $ORRA_TEST_PAGE_AUTOSAVE naming an
 // event ("pagehide" or "visibilitychange") it also saves its work
 // ({ "work": window.work, "pad": window.pad }) as that event comes, as a page
-// saves when it is left. With "ask" (beforeunload, confirm,
+// saves when it is left, after window.buildMs milliseconds of its own work
+// (building a large project). With "ask" (beforeunload, confirm,
 // alert, prompt), or that question named for the step in the file named by
 // $ORRA_TEST_PAGE_ASKS ("<step> <question>" lines), the page asks it:
 // "beforeunload" guards the page against being left, the others are asked
@@ -52,6 +53,7 @@ window.__TAURI__.event.listen('orra-menu-command', function (e) {
 <?php $autosave = getenv('ORRA_TEST_PAGE_AUTOSAVE'); if ($autosave === 'pagehide' || $autosave === 'visibilitychange'): ?>
 (<?= $autosave === 'pagehide' ? 'window' : 'document' ?>).addEventListener('<?= $autosave ?>', function () {
   if (!window.savePath) return;
+  for (var until = Date.now() + (window.buildMs || 0); Date.now() < until;) {}
   window.__TAURI__.core.invoke('project_save', { path: window.savePath, project: { work: window.work, pad: window.pad || '' } });
 });
 <?php endif; ?>
