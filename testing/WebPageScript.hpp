@@ -16,14 +16,18 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace orra::testing {
 
-// The script's value; invalid when none came within the limit or the view
-// went meanwhile (a failure that takes the view away ends the wait). A value
-// that comes later finds the wait gone and is dropped.
-inline QVariant runInPage(QWebEngineView& view, const QString& script, int limitMilliseconds = kWaitLimitMilliseconds) {
+// The script's value (invalid for undefined); none when it did not come
+// within the limit or the view went meanwhile (a failure that takes the view
+// away ends the wait). A value that comes later finds the wait gone and is
+// dropped.
+inline std::optional<QVariant> pageValue(QWebEngineView& view, const QString& script,
+                                         int limitMilliseconds = kWaitLimitMilliseconds) {
     struct Wait {
         QVariant result;
         bool done = false;
@@ -43,7 +47,13 @@ inline QVariant runInPage(QWebEngineView& view, const QString& script, int limit
         loop.exec();
         wait->loop = nullptr;
     }
+    if (!wait->done) return std::nullopt;
     return wait->result;
+}
+
+// The script's value; invalid when none came within the limit (pageValue).
+inline QVariant runInPage(QWebEngineView& view, const QString& script, int limitMilliseconds = kWaitLimitMilliseconds) {
+    return pageValue(view, script, limitMilliseconds).value_or(QVariant());
 }
 
 // Polls until the page expression is neither null nor undefined; its JSON
@@ -56,7 +66,10 @@ inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expressi
                           QStringLiteral(");return v===undefined||v===null?'':JSON.stringify(v);})()");
     const QPointer<QWebEngineView> alive(&view);
     while (alive && timer.elapsed() < milliseconds) {
-        const QString text = runInPage(view, probe).toString();
+        // Each probe within what is left of the limit: a page that no longer
+        // runs script (its renderer held) ends the wait at the limit too.
+        const int left = static_cast<int>(std::max<qint64>(1, milliseconds - timer.elapsed()));
+        const QString text = runInPage(view, probe, left).toString();
         if (!text.isEmpty()) return nlohmann::json::parse(text.toStdString());
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);

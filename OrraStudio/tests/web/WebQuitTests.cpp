@@ -147,7 +147,7 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
         } else {
             // Whatever the page and the bridge still had to do has been done.
-            BridgeFileWork::waitForAll();
+            EXPECT_TRUE(bridgeWorkDone());
             EXPECT_EQ(waitForValue(page, QStringLiteral("window.work")), "new");
             EXPECT_FALSE(quitAtOnce);
             EXPECT_EQ(quits, 0);
@@ -160,7 +160,7 @@ protected:
             BridgeFileWork::stopAll();
             release();
         }
-        BridgeFileWork::waitForAll();
+        EXPECT_TRUE(bridgeWorkDone());
         std::vector<WindowQuestion> asked;
         for (const ChoiceRequest& request : alerts->choiceRequests) asked.push_back(request.question);
         EXPECT_EQ(asked, row.asked);
@@ -313,7 +313,7 @@ TEST_F(WebQuit, ARendererKilledIsSaidAndThePageLoadedAgain) {
     EXPECT_TRUE(app->requestQuit() || waitUntil([&] { return quits == 1; }));
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
     EXPECT_TRUE(alerts->choiceRequests.empty());
-    BridgeFileWork::waitForAll();
+    EXPECT_TRUE(bridgeWorkDone());
     EXPECT_EQ(json::parse(vantrel::Files::readAll(saved)).value("work", ""), "old");
 
     QTest::mouseClick(uitest::findByText<QPushButton>(notice, QStringLiteral("Dismiss")), Qt::LeftButton);

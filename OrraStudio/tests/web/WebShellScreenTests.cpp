@@ -239,7 +239,7 @@ TEST_F(DeviceAndFeedback, ThePanelWorksByKeyboardAndScreenReader) {
     tab->move(560, 150);
     host.show();
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, kWaitMilliseconds));
     auto focused = [] { return QApplication::focusWidget(); };
     auto name = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
 
@@ -283,7 +283,7 @@ TEST_F(DeviceAndFeedback, AfterSendTheKeyboardStaysInThePanel) {
     tab->move(560, 150);
     host.show();
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, orra::testing::kWaitLimitMilliseconds));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, kWaitMilliseconds));
     auto focused = [] { return QApplication::focusWidget(); };
     auto inPanel = [&] { return focused() && tab->isAncestorOf(focused()) && focused() != tab->handle(); };
 
@@ -293,7 +293,7 @@ TEST_F(DeviceAndFeedback, AfterSendTheKeyboardStaysInThePanel) {
     tab->sendButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tab->sendButton(), Qt::Key_Return);
     EXPECT_TRUE(inPanel()) << "while sending: " << (focused() ? focused()->metaObject()->className() : "nothing");
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return tab->status()->text().endsWith(QStringLiteral("try again later.")); }));
+    ASSERT_TRUE(waitUntil([&] { return tab->status()->text().endsWith(QStringLiteral("try again later.")); }));
     EXPECT_TRUE(inPanel()) << "after the answer: " << (focused() ? focused()->metaObject()->className() : "nothing");
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(pressed, 0) << "a second Return pressed the page's button";
@@ -308,7 +308,7 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
 
     OrraNetworkAccess network;
     OrraDesktopAnalytics::trackAppOpen(network, *store);
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests()[0].method, "POST");
     EXPECT_EQ(server.requests()[0].path,
               QByteArray::fromStdString("/api/track-download.php?product=orra_studio&event=app_open&device=" + device));
@@ -328,7 +328,7 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     // Read-only while it goes (not disabled: the keyboard stays in the panel).
     EXPECT_TRUE(tab.messageField()->isReadOnly());
     const QString where = QStringLiteral("The feedback server at 127.0.0.1:%1").arg(server.port());
-    ASSERT_TRUE(orra::testing::waitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return tab.status()->text() ==
                where + QStringLiteral(" answered with an error (HTTP 500). Your message is kept: try again later.");
     })) << tab.status()->text().toStdString();
@@ -341,11 +341,11 @@ TEST_F(DeviceAndFeedback, AppOpenNoticeAndFeedbackReachTheServer) {
     // Again, successfully: the message cleared, the e-mail kept, closed later.
     server.enqueue({200, {}, "ok"});
     tab.sendButton()->click();
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text().contains(QStringLiteral("Sent. Thank you!")); }));
+    ASSERT_TRUE(waitUntil([&] { return tab.status()->text().contains(QStringLiteral("Sent. Thank you!")); }));
     EXPECT_TRUE(tab.messageField()->toPlainText().isEmpty());
     EXPECT_EQ(tab.emailField()->text(), QStringLiteral("  me@example.org "));
     EXPECT_TRUE(tab.isOpen());
-    ASSERT_TRUE(orra::testing::waitUntil([&] { return !tab.isOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tab.isOpen(); }));
     tab.setOpen(true);
     EXPECT_TRUE(tab.status()->text().isEmpty());
 }
@@ -376,13 +376,13 @@ TEST_F(DeviceAndFeedback, NeitherNoticeNorFeedbackGoesToAnotherAccountsProgram) 
                     tab.messageField()->setPlainText(QStringLiteral("What participant 7 said"));
                     tab.emailField()->setText(QStringLiteral("me@example.org"));
                     tab.sendButton()->click();
-                    ASSERT_TRUE(orra::testing::waitUntil(
+                    ASSERT_TRUE(waitUntil(
                         [&] { return tab.status()->text().endsWith(QString::fromUtf8(OrraFeedbackTab::keptText)); }));
                     EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("What participant 7 said"));
                 } else {
                     OrraNetworkAccess network;
                     OrraDesktopAnalytics::trackAppOpen(network, *store);
-                    ASSERT_TRUE(orra::testing::waitUntil([&] { return network.findChildren<QNetworkReply*>().isEmpty(); }));
+                    ASSERT_TRUE(waitUntil([&] { return network.findChildren<QNetworkReply*>().isEmpty(); }));
                 }
                 if (start == ForeignListener::Start::before) {
                     EXPECT_FALSE(theirs.connected());
@@ -409,7 +409,7 @@ TEST_F(DeviceAndFeedback, FeedbackFollowsARedirectOnlyWithinItsOrigin) {
     const auto send = [&](const QString& expected) {
         tab.messageField()->setPlainText(QStringLiteral("It works."));
         tab.sendButton()->click();
-        EXPECT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text().contains(expected); }))
+        EXPECT_TRUE(waitUntil([&] { return tab.status()->text().contains(expected); }))
             << tab.status()->text().toStdString();
     };
 
@@ -468,7 +468,7 @@ TEST_F(DeviceAndFeedback, WithoutAServerRootNothingIsSentAndTheMessageStays) {
         tab.messageField()->setPlainText(QStringLiteral("hello"));
         tab.send();
         const QString expected = QString::fromStdString(said) + QStringLiteral(" Your message is kept: try again later.");
-        EXPECT_TRUE(orra::testing::waitUntil([&] { return tab.status()->text() == expected; })) << tab.status()->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return tab.status()->text() == expected; })) << tab.status()->text().toStdString();
         EXPECT_EQ(tab.messageField()->toPlainText(), QStringLiteral("hello"));
         EXPECT_TRUE(tab.sendButton()->isEnabled());
     }

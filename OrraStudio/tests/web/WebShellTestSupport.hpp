@@ -7,6 +7,7 @@
 #include "OrraStudio/app/web/OrraV4WebHostView.hpp"
 #include "OrraStudio/app/web/OrraV6ShellView.hpp"
 #include "OrraStudio/app/web/OrraV6ShellCoordinator.hpp"
+#include "OrraStudio/bridge/BridgeFileWork.hpp"
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,15 +29,45 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace orra::webtest {
 
-// Runs script in the top document and returns its value (invalid when none
-// comes within the wait limit).
-inline QVariant run(QWebEngineView& view, const QString& script) { return orra::testing::runInPage(view, script); }
+// Every wait of these tests has a limit, and a wait that reaches it fails
+// its test: a page that never answers, or an end that never comes, fails in
+// a minute instead of holding the run until the stage's limit ends it. The
+// limit is far beyond what any of them takes on a loaded two-core machine.
+inline constexpr int kWaitMilliseconds = 60'000;
 
-using orra::testing::waitForValue;
-using orra::testing::waitUntil;
+// Processes events until the condition holds; false at the limit.
+template <typename Condition>
+bool waitUntil(Condition condition, int milliseconds = kWaitMilliseconds) {
+    return orra::testing::waitUntil(std::move(condition), milliseconds);
+}
+
+// The expression's JSON once it is neither null nor undefined; discarded at
+// the limit, or when the view went.
+inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression, int milliseconds = kWaitMilliseconds) {
+    return orra::testing::waitForValue(view, expression, milliseconds);
+}
+
+// Runs script in the top document and returns its value (invalid for
+// undefined); a script the page has not run within the limit fails the test.
+inline QVariant run(QWebEngineView& view, const QString& script) {
+    const QPointer<QWebEngineView> alive(&view);
+    std::optional<QVariant> value = orra::testing::pageValue(view, script, kWaitMilliseconds);
+    if (!value && alive) ADD_FAILURE() << "the page did not run the script within the limit: " << script.left(200).toStdString();
+    return value.value_or(QVariant());
+}
+
+// Every job queued so far on the bridge's workers has run, and its main-thread
+// step with it (BridgeFileWork::waitForAll, within the limit).
+inline bool bridgeWorkDone(int milliseconds = kWaitMilliseconds) {
+    auto done = std::make_shared<int>(0);
+    for (void (*queue)(BridgeFileWork::Job) : {&BridgeFileWork::queue, &BridgeFileWork::queueRead})
+        queue([done]() -> std::function<void()> { return [done] { ++*done; }; });
+    return waitUntil([&] { return *done == 2; }, milliseconds);
+}
 
 // The page's invoke of a command; { ok, value } or { ok: false, message }.
 inline nlohmann::json invoke(QWebEngineView& view, const std::string& command, const nlohmann::json& args) {
