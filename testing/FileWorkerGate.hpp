@@ -3,9 +3,13 @@
 // Holds the bridge's file worker (or the worker that reads the page's
 // requests) with a job of its own until the test opens the gate: the file
 // commands (or request readings) queued behind it have then done nothing yet.
+// Its end waits, within a limit, for what was queued behind it to run.
 
 #include "OrraStudio/bridge/BridgeFileWork.hpp"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -23,10 +27,23 @@ public:
             return {};
         });
     }
-    // Opens the gate and waits until the jobs queued so far have run.
+    // Opens the gate and waits until the jobs queued so far have run; a
+    // minute on, the test fails instead of waiting on.
     ~FileWorkerGate() {
         open();
-        BridgeFileWork::waitForAll();
+        auto ran = std::make_shared<Ran>();
+        for (void (*queue)(BridgeFileWork::Job) : {&BridgeFileWork::queue, &BridgeFileWork::queueRead})
+            queue([ran]() -> std::function<void()> {
+                {
+                    std::lock_guard lock(ran->mutex);
+                    ++ran->count;
+                }
+                ran->changed.notify_all();
+                return {};
+            });
+        std::unique_lock lock(ran->mutex);
+        if (!ran->changed.wait_for(lock, std::chrono::minutes(1), [&] { return ran->count == 2; }))
+            ADD_FAILURE() << "the bridge's workers did not run the jobs behind the gate within a minute";
     }
     FileWorkerGate(const FileWorkerGate&) = delete;
     FileWorkerGate& operator=(const FileWorkerGate&) = delete;
@@ -40,6 +57,11 @@ public:
     }
 
 private:
+    struct Ran {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+    };
     struct State {
         std::mutex mutex;
         std::condition_variable changed;

@@ -56,6 +56,9 @@ inline QVariant runInPage(QWebEngineView& view, const QString& script, int limit
     return pageValue(view, script, limitMilliseconds).value_or(QVariant());
 }
 
+// How long one probe of waitForValue is waited for before it is sent again.
+inline constexpr int kProbeMilliseconds = 2000;
+
 // Polls until the page expression is neither null nor undefined; its JSON
 // (discarded when none came within the time, or the view went).
 inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expression,
@@ -66,9 +69,11 @@ inline nlohmann::json waitForValue(QWebEngineView& view, const QString& expressi
                           QStringLiteral(");return v===undefined||v===null?'':JSON.stringify(v);})()");
     const QPointer<QWebEngineView> alive(&view);
     while (alive && timer.elapsed() < milliseconds) {
-        // Each probe within what is left of the limit: a page that no longer
-        // runs script (its renderer held) ends the wait at the limit too.
-        const int left = static_cast<int>(std::max<qint64>(1, milliseconds - timer.elapsed()));
+        // Each probe for a while at most, within what is left of the limit: a
+        // probe the document took along as it was replaced is never answered,
+        // and a page that no longer runs script (its renderer held) ends the
+        // wait at the limit too.
+        const int left = static_cast<int>(std::clamp<qint64>(milliseconds - timer.elapsed(), 1, kProbeMilliseconds));
         const QString text = runInPage(view, probe, left).toString();
         if (!text.isEmpty()) return nlohmann::json::parse(text.toStdString());
         QEventLoop loop;

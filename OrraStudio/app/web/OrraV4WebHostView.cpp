@@ -5,6 +5,7 @@
 #include "OrraStudio/bridge/BridgeProtocol.hpp"
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/PostToThread.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -22,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QWebChannel>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -178,6 +180,40 @@ private:
     QPointer<OrraV4WebHostView> view_;
 };
 
+// A request given to the router, until it is answered or its reply is
+// dropped unanswered.
+class OrraV4WebHostView::Unanswered {
+public:
+    explicit Unanswered(OrraV4WebHostView& view) : view_(&view) { ++view.unanswered_; }
+    // A reply dropped unanswered (its job stopped) may go on a worker: the
+    // end is told on the main thread.
+    ~Unanswered() {
+        if (done_) return;
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() == application->thread()) {
+            answered();
+            return;
+        }
+        postToThreadOf(application, [view = view_] {
+            if (!view) return;
+            --view->unanswered_;
+            view->goIfDone();
+        });
+    }
+    Unanswered(const Unanswered&) = delete;
+    Unanswered& operator=(const Unanswered&) = delete;
+    // On the main thread, where the router answers.
+    void answered() {
+        if (std::exchange(done_, true) || !view_) return;
+        --view_->unanswered_;
+        view_->goIfDone();
+    }
+
+private:
+    QPointer<OrraV4WebHostView> view_; // read on a worker only to be copied
+    bool done_ = false;
+};
+
 // A request the page posted, from its first message until the router is given it.
 struct OrraV4WebHostView::PostedRequest {
     enum class Stage {
@@ -187,6 +223,8 @@ struct OrraV4WebHostView::PostedRequest {
         ready,     // read: given to the router in its turn
     };
     Stage stage = Stage::reading;
+    // The number of the page's document that sent it (documents_ then).
+    int document = 0;
     // From its message's first characters, as it arrived; empty: not known.
     std::string id, command;
     std::optional<BridgeProtocol::Request> request; // once read; none: dropped
@@ -338,10 +376,7 @@ OrraV4WebHostView::OrraV4WebHostView(OrraV6ShellCoordinator& shell, const QUrl& 
 
     retireLimit_.setSingleShot(true);
     // What the page had announced and not sent by now is not coming.
-    connect(&retireLimit_, &QTimer::timeout, this, [this] {
-        shell_.savesDidNotArrive(settleAnnounced());
-        goIfDone();
-    });
+    connect(&retireLimit_, &QTimer::timeout, this, [this] { endDocument(); });
 
     // Named for screen readers: the page's own content is its children.
     setAccessibleName(QStringLiteral("Workspace"));
@@ -423,7 +458,7 @@ void OrraV4WebHostView::retire() {
 }
 
 void OrraV4WebHostView::goIfDone() {
-    if (retiring_ && holds_ == 0 && posted_.empty()) {
+    if (retiring_ && holds_ == 0 && posted_.empty() && endsUnsettled_ == 0 && unanswered_ == 0) {
         retireLimit_.stop();
         deleteLater();
     }
@@ -497,8 +532,10 @@ void OrraV4WebHostView::receive(const QString& message) {
         posted->id = std::move(heading->id);
         posted->command = std::move(heading->command);
     }
-    // A page that has gone sends only the text of a save it had announced.
-    if (retiring_ && !awaitsText(posted->id)) return;
+    // A page that has gone is taken at its saves only (their text, after
+    // their announcement, or the save whole).
+    if (retiring_ && !awaitsText(posted->id) && !OrraDesktopBridgeRouter::writesUserFile(posted->command)) return;
+    posted->document = documents_;
     posted_.push_back(posted);
     readOffWindow(posted, [message, token = token_.toStdString()] { return readRequest(message, token); });
     shell_.bridgeRequestsChanged();
@@ -584,7 +621,7 @@ void OrraV4WebHostView::settle(const std::shared_ptr<PostedRequest>& posted,
         }
     }
     runReadRequests();
-    if (closeMarked) endClose();
+    if (closeMarked) endDocument();
 }
 
 void OrraV4WebHostView::runReadRequests() {
@@ -604,8 +641,12 @@ void OrraV4WebHostView::runReadRequests() {
         // The arguments move on: a file command takes them to the file worker.
         // A panel the command opens holds the view until it closes.
         StackHold hold(*this);
-        shell_.bridge().handle(request.command, std::move(request.args), [self, id](BridgeOutcome outcome) {
+        // A view that goes waits for the answers of what it gave the router:
+        // a page hidden by its server's end still hears of its saves.
+        auto unanswered = std::make_shared<Unanswered>(*this);
+        shell_.bridge().handle(request.command, std::move(request.args), [self, id, unanswered](BridgeOutcome outcome) {
             if (self) self->send(id, std::move(outcome));
+            unanswered->answered();
         });
     }
     if (!self) return;
@@ -642,7 +683,7 @@ void OrraV4WebHostView::closePage() {
         return;
     }
     if (rendererGone_) { // nothing is left to run its handlers
-        endClose();
+        endDocument();
         return;
     }
     triggerPageAction(QWebEnginePage::RequestClose);
@@ -654,6 +695,7 @@ void OrraV4WebHostView::openAgain() {
     closed_ = false;
     closeMark_.clear();
     rendererGone_ = false;
+    ++documents_;
     loadWorkspace(url());
 }
 
@@ -665,20 +707,44 @@ void OrraV4WebHostView::askForClosedMark() {
     page()->runJavaScript(QString::fromStdString(BridgeProtocol::closedMarkScript(closeMark_)),
                           QWebEngineScript::MainWorld, [self](const QVariant& marking) {
                               // A document without the bridge sends no mark: it has sent all it will.
-                              if (self && !self->destroying_ && !marking.toBool()) self->endClose();
+                              if (self && !self->destroying_ && !marking.toBool()) self->endDocument();
                           });
 }
 
-void OrraV4WebHostView::endClose() {
-    closed_ = true;
-    shell_.savesDidNotArrive(settleAnnounced());
+void OrraV4WebHostView::endDocument() {
+    closed_ = closed_ || closing_ || retiring_;
+    const int ended = documents_++;
+    // Once what the document sent before has been read (the request worker
+    // reads in the order posted), what it announced and did not send is
+    // taken from its server where it arrived whole, else dropped, and said.
+    QPointer<OrraV4WebHostView> self(this);
+    const auto settleEnded = [self, ended] {
+        if (!self) return;
+        self->shell_.savesDidNotArrive(self->settleAnnounced(ended));
+        self->shell_.bridgeRequestsChanged();
+        self->goIfDone();
+    };
+    ++endsUnsettled_;
+    try {
+        BridgeFileWork::queueRead([self, settleEnded]() -> std::function<void()> {
+            return [self, settleEnded] {
+                if (!self) return;
+                --self->endsUnsettled_;
+                settleEnded();
+            };
+        });
+    } catch (const std::exception&) { // no worker: every read has been done here
+        --endsUnsettled_;
+        settleEnded();
+    }
     shell_.bridgeRequestsChanged();
 }
 
-int OrraV4WebHostView::settleAnnounced() {
+int OrraV4WebHostView::settleAnnounced(int throughDocument) {
     std::vector<std::shared_ptr<PostedRequest>> announced;
     for (const std::shared_ptr<PostedRequest>& entry : posted_)
-        if (entry->stage == PostedRequest::Stage::announced) announced.push_back(entry);
+        if (entry->stage == PostedRequest::Stage::announced && entry->document <= throughDocument)
+            announced.push_back(entry);
     int droppedSaves = 0;
     for (const std::shared_ptr<PostedRequest>& entry : announced) {
         const std::string name = *entry->request->announced;
@@ -700,11 +766,10 @@ void OrraV4WebHostView::pageProcessEnded(int status, int exitCode) {
     rendererGone_ = true;
     loadTimer_.stop();
     pausedLoadLimit_ = -1;
-    if (closing_ || retiring_) { // the close asked for, or the page gone: nothing more comes from it
-        endClose();
+    if (closing_ || retiring_) { // the close asked for, or the page gone
+        endDocument();
         return;
     }
-    const int droppedSaves = settleAnnounced();
     const bool loadAgain = !endedSinceLoad_;
     endedSinceLoad_ = true;
     OrraV6ShellCoordinator::PageEnd end = OrraV6ShellCoordinator::PageEnd::endedUnexpectedly;
@@ -712,7 +777,10 @@ void OrraV4WebHostView::pageProcessEnded(int status, int exitCode) {
     else if (status == QWebEnginePage::CrashedTerminationStatus) end = OrraV6ShellCoordinator::PageEnd::crashed;
     const QUrl address = url();
     // Told before the load: the coordinator forgets the ended page's unsaved work.
-    shell_.surfacePageEnded(end, exitCode, droppedSaves, loadAgain);
+    shell_.surfacePageEnded(end, exitCode, loadAgain);
+    // Nothing more comes from this document: the saves it announced and did
+    // not send are said once what it sent has been read.
+    endDocument();
     if (loadAgain && !retiring_) {
         rendererGone_ = false;
         loadWorkspace(address);

@@ -136,6 +136,7 @@ public:
 
 private:
     struct PostedRequest;
+    class Unanswered;
     // Held while something of the view's own runs a nested event loop (a
     // question, a panel, a print dialog, a command's handler).
     class StackHold;
@@ -156,17 +157,20 @@ private:
     void settle(const std::shared_ptr<PostedRequest>& posted, std::optional<BridgeProtocol::Request> request);
     // Runs the requests at the front that have been read.
     void runReadRequests();
-    // The announced requests whose text will not come now (their document has
-    // gone): each is taken from the page's server where its text arrived
-    // whole, else dropped. Returns how many saves were dropped.
-    int settleAnnounced();
+    // The announced requests of the documents through this one whose text
+    // will not come now (their document has gone): each is taken from the
+    // page's server where its text arrived whole, else dropped. Returns how
+    // many saves were dropped.
+    int settleAnnounced(int throughDocument);
     // The renderer ended.
     void pageProcessEnded(int status, int exitCode);
     // Once the engine has closed the page: asks its bridge for the close's end.
     void askForClosedMark();
-    // Nothing more comes from the page: what it announced and did not send
-    // is taken from its server where whole, else dropped (and said).
-    void endClose();
+    // Nothing more comes from the page's document (its close's end, its
+    // renderer's end, the end of a wait for a page that has gone): what it
+    // announced and did not send is taken from its server where whole, else
+    // dropped and said (savesDidNotArrive), once what it sent has been read.
+    void endDocument();
     // A finished load: a document without the bridge is given it and loaded again.
     void confirmBridge();
     void restoreBridge();
@@ -186,6 +190,11 @@ private:
     int loadsStarted_ = 0;
     int bridgeRestores_ = 0;
     std::string closeMark_;
+    // The page's documents are numbered as each ends, so that an end settles
+    // only the requests of the documents it ended.
+    int documents_ = 0;
+    int endsUnsettled_ = 0;
+    int unanswered_ = 0; // requests given to the router and not yet answered
     int pausedLoadLimit_ = -1; // the limit's time left while a question is open
     int holds_ = 0;
     int questionsOpen_ = 0;

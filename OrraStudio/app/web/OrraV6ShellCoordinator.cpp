@@ -126,7 +126,8 @@ void OrraV6ShellCoordinator::savesDidNotArrive(int count) {
         startupError_ = *startupError_ + droppedSavesSentence(count);
         emit stateChanged();
     } else if (!quitClosing_) {
-        pageNotice_ = droppedSavesSentence(count).trimmed();
+        // After the sentence of the page's end, where there is one.
+        pageNotice_ = pageNotice_ ? *pageNotice_ + droppedSavesSentence(count) : droppedSavesSentence(count).trimmed();
         emit stateChanged();
     }
 }
@@ -164,7 +165,7 @@ QString OrraV6ShellCoordinator::pageEndedSentence(PageEnd end, int exitCode, boo
     return text + droppedSavesSentence(droppedSaves);
 }
 
-void OrraV6ShellCoordinator::surfacePageEnded(PageEnd end, int exitCode, int droppedSaves, bool loadedAgain) {
+void OrraV6ShellCoordinator::surfacePageEnded(PageEnd end, int exitCode, bool loadedAgain) {
     const bool hadUnsavedWork = std::exchange(bridge_.isDirty, false);
     // The page's own save the quit waits for cannot come now: the quit
     // stays, and the window says why.
@@ -172,7 +173,7 @@ void OrraV6ShellCoordinator::surfacePageEnded(PageEnd end, int exitCode, int dro
         quitWait_ = QuitWait::none;
         quitAgain_ = nullptr;
     }
-    const QString sentence = pageEndedSentence(end, exitCode, hadUnsavedWork, droppedSaves, loadedAgain);
+    const QString sentence = pageEndedSentence(end, exitCode, hadUnsavedWork, 0, loadedAgain);
     if (loadedAgain) {
         pageNotice_ = sentence;
     } else {

@@ -104,7 +104,8 @@ public:
     enum class PageEnd { killed, crashed, endedUnexpectedly };
     // What the window says of it: the end, whether the page was loaded again
     // (else it ended again before its load had finished), the unsaved work
-    // it took along, and the saves it had asked for that never arrived.
+    // it took along, and the saves it had asked for that never arrived
+    // (droppedSavesSentence, added as they are known).
     static QString pageEndedSentence(PageEnd end, int exitCode, bool hadUnsavedWork, int droppedSaves,
                                      bool loadedAgain);
     // The sentence for saves the page asked for that did not arrive (empty
@@ -114,7 +115,7 @@ public:
     // work is gone with it, so the quit offers no Save for it, and the
     // window says so: over the page loaded again, or on the failure screen
     // when it had ended again before its load finished.
-    void surfacePageEnded(PageEnd end, int exitCode, int droppedSaves, bool loadedAgain);
+    void surfacePageEnded(PageEnd end, int exitCode, bool loadedAgain);
     // The sentence over the page since its last end, until dismissed.
     const std::optional<QString>& pageNotice() const { return pageNotice_; }
     void dismissPageNotice();

@@ -1,6 +1,7 @@
 // The page bridge's request reading and the literals its answers carry.
 
 #include "OrraStudio/bridge/BridgeProtocol.hpp"
+#include "OrraStudio/bridge/OrraDesktopBridgeRouter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,8 @@ TEST(BridgeUploadedRequests, TheTextRunsOnlyAsTheRequestItsHandleNames) {
         {"another token", R"({"id":"a'1","command":"project_save","args":{},"token":"other"})", unreadable, ""},
         {"a handle again", R"({"id":"a'1","command":"project_save","token":"run-token","upload":"x"})", unreadable, ""},
         {"an announcement", R"({"id":"a'1","command":"project_save","token":"run-token","announce":"x"})", unreadable, ""},
+        {"a withdrawal", R"({"id":"a'1","command":"project_save","token":"run-token","withdrawn":true})", unreadable, ""},
+        {"a close's end", R"({"id":"a'1","command":"project_save","token":"run-token","closed":"m"})", unreadable, ""},
         {"no JSON text", R"({"id":"a'1","command":"project_save","args":{"t":tru},"token":"run-token"})",
          "The request is not JSON text: it goes wrong at byte 53.", ""},
         {"empty", "", unreadable, ""},
@@ -216,6 +219,57 @@ TEST(BridgeUploadedRequests, AnnouncementsHandlesAndHeadingsAreReadAsThePageWrit
         EXPECT_EQ(heading->id, "a'1") << c.label;
         EXPECT_EQ(heading->command, "project_save") << c.label;
     }
+}
+
+// A write the page announced as it called it and then did not send is
+// withdrawn; the close's end carries the mark it was asked for. Both only
+// with the run's token, and neither carries anything to run.
+TEST(BridgeUploadedRequests, WithdrawalsAndTheClosesEndAreReadAsThePageWritesThem) {
+    struct Case {
+        const char* label;
+        std::string text;
+        bool taken;
+        bool withdrawn;
+        std::optional<std::string> closed;
+    };
+    const std::vector<Case> cases{
+        {"a withdrawal", R"({"id":"a'1","command":"project_save","token":"run-token","withdrawn":true})", true, true, {}},
+        {"withdrawn: false", R"({"id":"a'1","command":"project_save","token":"run-token","withdrawn":false,"args":{"a":1}})",
+         true, false, {}},
+        {"the close's end", R"({"id":"","command":"","token":"run-token","closed":"f00d"})", true, false, "f00d"},
+        {"the close's end without its mark", R"({"id":"","command":"","token":"run-token","closed":7})", true, false, ""},
+        {"another token", R"({"id":"","command":"","token":"other","closed":"f00d"})", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto read = BridgeProtocol::parseRequest(c.text, "run-token");
+        ASSERT_EQ(read.has_value(), c.taken) << c.label;
+        if (!read) continue;
+        EXPECT_EQ(read->withdrawn, c.withdrawn) << c.label;
+        EXPECT_EQ(read->closed, c.closed) << c.label;
+        if (c.withdrawn || c.closed) EXPECT_EQ(read->args, json::object()) << c.label;
+        EXPECT_FALSE(read->announced || read->upload || read->refusal) << c.label;
+    }
+}
+
+// The page's bridge announces, as each is called, exactly the commands the
+// router's table marks as writing a file the user chose.
+TEST(BridgeScript, AnnouncesTheRoutersWritingCommandsAsTheyAreCalled) {
+    const std::string script = BridgeProtocol::bridgeScript("http://127.0.0.1:8123", "t", "");
+    const std::string marker = "writes = ";
+    const std::size_t at = script.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = script.find(';', at);
+    const json writes = json::parse(script.substr(at + marker.size(), end - at - marker.size()));
+    json expected = json::object();
+    for (const std::string_view command : OrraDesktopBridgeRouter::commandNames())
+        if (OrraDesktopBridgeRouter::writesUserFile(command)) expected[std::string(command)] = true;
+    EXPECT_EQ(writes, expected);
+    for (const char* command : {"project_save", "export_text_file", "export_binary_file", "write_field_lab_package",
+                                "export_pdf_native"})
+        EXPECT_TRUE(writes.contains(command)) << command;
+    // Into the program's own folders: no file of the user's.
+    for (const char* command : {"extract_field_artifacts", "write_temp_csv", "report_preview", "recent_add"})
+        EXPECT_FALSE(writes.contains(command)) << command;
 }
 
 TEST(BridgeLiterals, TextsBreakingAQuotedLiteralSurviveAsJSON) {

@@ -17,6 +17,9 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTest>
+#include <QWebEngineScriptCollection>
+
+#include <csignal>
 
 namespace web_bridge_tests {
 
@@ -112,6 +115,48 @@ TEST_F(WebBridge, InjectedScriptKeepsItsRules) {
         "other", "")));
     EXPECT_EQ(waitForValue(page, QStringLiteral("[window.__TAURI__.core === window.__keep, window.__TAURI__.mine]")),
               json::array({true, 7}));
+}
+
+// The engine can lose the page's bridge script on the way to a new
+// document (seen after a renderer of the profile was killed): a document
+// that comes up without it is given it and loaded again, whatever brought
+// it (a stage's page, the page's own reload, the page loaded again after its
+// renderer ended), and its head's requests are answered.
+TEST_F(WebBridge, ADocumentThatComesUpWithoutTheBridgeIsGivenIt) {
+    struct Road {
+        const char* name;
+        std::function<void(OrraV4WebHostView&)> go;
+    };
+    const Road roads[] = {
+        {"a stage's page", [this](OrraV4WebHostView&) { coordinator->navigateToStage(QStringLiteral("l_book")); }},
+        {"the page's own reload", [](OrraV4WebHostView& page) { page.page()->runJavaScript(QStringLiteral("location.reload();")); }},
+        {"the page loaded again after its renderer ended",
+         [](OrraV4WebHostView& page) { ::kill(static_cast<pid_t>(page.page()->renderProcessPid()), SIGKILL); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        OrraV4WebHostView& page = open();
+        run(page, QStringLiteral("window.__before = true;"));
+        // The script gone from the page, as the engine lost it.
+        const QList<QWebEngineScript> scripts = page.page()->scripts().find(QStringLiteral("orra-desktop-bridge"));
+        ASSERT_EQ(scripts.size(), 1);
+        page.page()->scripts().remove(scripts.front());
+        road.go(page);
+        EXPECT_EQ(waitForValue(page, QStringLiteral("!window.__before && window.headAnswer ? window.headAnswer : null")),
+                  (json{{"ok", true}, {"value", nullptr}}));
+        EXPECT_FALSE(coordinator->startupError().has_value());
+        view.reset();
+        coordinator = std::make_unique<OrraV6ShellCoordinator>(OrraDesktopBridgeRouter::Services{});
+    }
+}
+
+// A document that never comes up with its bridge is loaded again a few
+// times, then said on the failure screen, not left without a word.
+TEST_F(WebBridge, ADocumentThatNeverComesUpWithTheBridgeIsAFailure) {
+    open(QStringLiteral("unbridged"));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->startupError().has_value(); }));
+    EXPECT_EQ(*coordinator->startupError(),
+              QStringLiteral("The workspace stopped loading: The page came up without its connection to Orra Studio."));
 }
 
 TEST_F(WebBridge, OpenedProjectPathsReachTheListener) {
@@ -277,6 +322,8 @@ TEST_F(WebBridge, ARequestOverTheLimitIsAnswered) {
                   .arg(QString::fromStdString(json(file.string()).dump())));
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__refused")), "Request is larger than 64 MB.");
     EXPECT_FALSE(std::filesystem::exists(file));
+    // Announced as it was called, it is withdrawn: no save is left counted.
+    EXPECT_TRUE(waitUntil([&] { return coordinator->savesUnderWay() == 0 && page.pendingRequests().total == 0; }));
     // Within the limit in characters but not in bytes: the page's server
     // refuses the upload, and the application the request, in the same words.
     run(page, QStringLiteral("window.__refused = null; window.__TAURI__.core.invoke('export_text_file', "
@@ -285,7 +332,38 @@ TEST_F(WebBridge, ARequestOverTheLimitIsAnswered) {
                   .arg(QString::fromStdString(json(file.string()).dump())));
     EXPECT_EQ(waitForValue(page, QStringLiteral("window.__refused")), "Request is larger than 64 MB.");
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->savesUnderWay() == 0 && page.pendingRequests().total == 0; }));
     // The bridge goes on answering.
+    EXPECT_EQ(invoke(page, "set_dirty", {{"dirty", true}}), (json{{"ok", true}, {"value", nullptr}}));
+}
+
+// A write the page calls but cannot build the text of (a value JSON cannot
+// hold, a part that throws as it is written) fails in the page with its own
+// error, and is withdrawn: a quit does not wait for it, nor ask about it.
+TEST_F(WebBridge, AWriteWhoseTextCannotBeBuiltIsWithdrawn) {
+    OrraV4WebHostView& page = open();
+    const auto file = std::filesystem::path(folder.path().toStdString()) / "never.json";
+    struct Case {
+        const char* label;
+        const char* project;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a value JSON cannot hold", "{ count: 1n }", "BigInt"},
+        {"a part that throws", "{ toJSON: function () { throw new Error('no project yet'); } }", "no project yet"},
+        {"a circular project", "(function () { var p = {}; p.self = p; return p; })()", "circular"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        run(page, QStringLiteral("window.__failed = null; window.__TAURI__.core.invoke('project_save', { path: %1, project: %2 })"
+                                 ".then(function () { window.__failed = 'saved'; }, function (e) { window.__failed = e.message; });")
+                      .arg(QString::fromStdString(json(file.string()).dump()), QString::fromUtf8(c.project)));
+        const json failed = waitForValue(page, QStringLiteral("window.__failed"));
+        ASSERT_TRUE(failed.is_string());
+        EXPECT_NE(failed.get<std::string>().find(c.failure), std::string::npos) << failed.dump();
+        EXPECT_TRUE(waitUntil([&] { return coordinator->savesUnderWay() == 0 && page.pendingRequests().total == 0; }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(invoke(page, "set_dirty", {{"dirty", true}}), (json{{"ok", true}, {"value", nullptr}}));
 }
 

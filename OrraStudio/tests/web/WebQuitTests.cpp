@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <deque>
+
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -49,26 +51,6 @@ struct Row {
     std::vector<WindowQuestion> asked; // the questions asked
     bool quits;
     const char* onDisk; // the saved file's "work" afterwards
-};
-
-// A job on one of the bridge's workers that holds it until released, or
-// until the program's end stops it.
-class HeldWorker {
-public:
-    explicit HeldWorker(void (*queue)(BridgeFileWork::Job)) {
-        queue([release = release_]() -> std::function<void()> {
-            while (!*release) {
-                vantrel::Cancellation::checkpoint();
-                std::this_thread::yield();
-            }
-            return {};
-        });
-    }
-    ~HeldWorker() { release(); }
-    void release() { *release_ = true; }
-
-private:
-    std::shared_ptr<std::atomic<bool>> release_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 class WebQuit : public WebAppTest {
@@ -267,6 +249,220 @@ TEST_F(WebQuit, EverySavingCommandIsCountedWhileItsTextIsOnItsWay) {
 }
 
 
+// What writes no file the user chose is no save: every other command of the
+// router's table (an extraction of a field package's artifacts into the
+// program's own folder among them, running or with its text on its way)
+// adds nothing to the count, and a quit with all of them under way asks
+// nothing: a session's end is not held by a question about them.
+TEST_F(WebQuit, TheQuitAsksOnlyAboutCommandsThatWriteAFileTheUserChose) {
+    auto app = launchWeb();
+    OrraV4WebHostView& page = shownPage(*app);
+    OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+    HeldWorker files(&BridgeFileWork::queue);
+    // An extraction under way on the file worker.
+    const std::filesystem::path package = root() / "study.vorrafield";
+    vantrel::Files::writeAtomically(package, "not read yet");
+    run(page, QStringLiteral("window.__TAURI__.core.invoke('extract_field_artifacts', { path: %1 });")
+                  .arg(QString::fromStdString(json(package.string()).dump())));
+    ASSERT_TRUE(waitUntil([&] { return page.pendingRequests().total == 0; }));
+    EXPECT_EQ(shell.savesUnderWay(), 0);
+    // Every other command with its text on its way.
+    HeldServer server(*shell.phpRuntime());
+    int posted = 0;
+    for (const std::string_view command : OrraDesktopBridgeRouter::commandNames()) {
+        if (OrraDesktopBridgeRouter::writesUserFile(command)) continue;
+        SCOPED_TRACE(std::string(command));
+        const json args{{"path", (root() / (std::string(command) + ".out")).string()}, {"pad", std::string(100'000, 'x')}};
+        run(page, QStringLiteral("window.__TAURI__.core.invoke(%1, %2);")
+                      .arg(QString::fromStdString(json(std::string(command)).dump()), QString::fromStdString(args.dump())));
+        ++posted;
+        ASSERT_TRUE(waitUntil([&] { return page.pendingRequests().total == posted; }));
+        EXPECT_EQ(shell.savesUnderWay(), 0);
+    }
+    ASSERT_GE(posted, 30);
+    // The quit goes straight to closing the page.
+    EXPECT_FALSE(shell.mayQuit(*alerts, [] {}));
+    EXPECT_TRUE(alerts->choiceRequests.empty());
+    EXPECT_TRUE(alerts->requests.empty());
+    EXPECT_TRUE(page.pageClosing());
+    // The program's end: nothing of it runs.
+    server.end();
+    app.reset();
+    BridgeFileWork::stopAll();
+}
+
+// A save the quit waited for that fails keeps the window, as the page's own
+// save does: the page says why, and nothing is closed away unasked.
+TEST_F(WebQuit, ASaveTheQuitFinishesThatFailsKeepsTheWindow) {
+    auto app = launchWeb();
+    OrraV4WebHostView& page = shownPage(*app);
+    OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+    const std::filesystem::path nowhere = root() / "no such folder" / "project.json";
+    std::optional<HeldWorker> worker(std::in_place, &BridgeFileWork::queue);
+    run(page, QStringLiteral("window.__saved = null; window.__TAURI__.core.invoke('project_save', { path: %1, project: { work: 'x' } })"
+                             ".then(function () { window.__saved = 'saved'; }, function (e) { window.__saved = e.message; });")
+                  .arg(QString::fromStdString(json(nowhere.string()).dump())));
+    ASSERT_TRUE(waitUntil([&] { return shell.savesUnderWay() == 1; }));
+    alerts->choiceAnswers = {ChoiceAnswer::first};
+    EXPECT_FALSE(app->requestQuit());
+    worker->release();
+    EXPECT_FALSE(waitForValue(page, QStringLiteral("window.__saved")).is_discarded());
+    EXPECT_NE(waitForValue(page, QStringLiteral("window.__saved")), "saved");
+    ASSERT_TRUE(waitUntil([&] { return shell.savesUnderWay() == 0; }));
+    EXPECT_TRUE(bridgeWorkDone());
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(page.pageClosing());
+    ASSERT_EQ(alerts->choiceRequests.size(), 1u);
+    EXPECT_EQ(alerts->choiceRequests[0].question, WindowQuestion::copyUnderWay);
+}
+
+// A page whose close takes longer than the quit's limit (an autosave it
+// builds for seconds) is asked about, in words that say what Quit Now drops:
+// Wait lets the save land, Quit Now ends without it.
+TEST_F(WebQuit, AClosePastItsLimitIsAskedAbout) {
+    struct Answer {
+        const char* name;
+        std::deque<bool> answers; // to "not finished closing"
+        const char* onDisk;
+    };
+    const Answer answers[] = {{"Wait", {false}, "new"}, {"Quit Now", {true}, "old"}};
+    ::setenv("ORRA_TEST_PAGE_AUTOSAVE", "pagehide", 1);
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        quits = 0;
+        alerts->requests.clear();
+        alerts->answers = answer.answers;
+        const std::filesystem::path saved = root() / (std::string(answer.name) + ".json");
+        vantrel::Files::writeAtomically(saved, json{{"work", "old"}}.dump());
+        auto app = launchWeb();
+        OrraV4WebHostView& page = shownPage(*app);
+        OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+        shell.closeLimitMilliseconds = 1000;
+        run(page, QStringLiteral("window.work = 'new'; window.savePath = %1; window.buildMs = 4000;")
+                      .arg(QString::fromStdString(json(saved.string()).dump())));
+        EXPECT_FALSE(app->requestQuit());
+        ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+        ASSERT_GE(alerts->requests.size(), 1u);
+        EXPECT_EQ(alerts->requests[0].question, WindowQuestion::copyUnderWay);
+        EXPECT_EQ(alerts->requests[0].message, "The page has not finished closing: it may still be sending a save.");
+        EXPECT_EQ(alerts->requests[0].confirmTitle, "Quit Now");
+        // The program's end.
+        app.reset();
+        BridgeFileWork::stopAll();
+        EXPECT_TRUE(bridgeWorkDone());
+        EXPECT_EQ(json::parse(vantrel::Files::readAll(saved)).value("work", ""), answer.onDisk);
+    }
+    ::unsetenv("ORRA_TEST_PAGE_AUTOSAVE");
+}
+
+// What the close could not take in is said before the end, whatever took it:
+// the page's renderer ending as it builds its autosave, or the autosave's
+// write failing. Quit ends; Cancel keeps the window and loads the page again.
+TEST_F(WebQuit, WhatTheCloseCouldNotTakeInIsSaidBeforeTheEnd) {
+    struct Row {
+        const char* name;
+        bool killRenderer;  // else the write fails (its folder is gone)
+        bool quit;          // the answer
+        const char* said;
+    };
+    const Row rows[] = {
+        {"renderer ends, Quit", true, true, "A save the page asked for as it closed did not reach Orra Studio."},
+        {"renderer ends, Cancel", true, false, "A save the page asked for as it closed did not reach Orra Studio."},
+        {"write fails, Quit", false, true, "A save the page asked for as it closed could not be written."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        quits = 0;
+        alerts->requests.clear();
+        alerts->answers = {row.quit};
+        const std::filesystem::path saved =
+            row.killRenderer ? root() / "kept.json" : root() / "no such folder" / "kept.json";
+        auto app = launchWeb();
+        OrraV4WebHostView& page = shownPage(*app);
+        OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+        // The page's autosave, announced as it is called, then built for seconds.
+        run(page, QStringLiteral("window.addEventListener('pagehide', function () {"
+                                 "  var args = { path: %1, project: { work: 'new' } };"
+                                 "  window.__TAURI__.core.invoke('project_save', { toJSON: function () {"
+                                 "    for (var until = Date.now() + %2; Date.now() < until;) {} return args; } });"
+                                 "});")
+                      .arg(QString::fromStdString(json(saved.string()).dump()))
+                      .arg(row.killRenderer ? 3000 : 0));
+        const auto renderer = static_cast<pid_t>(page.page()->renderProcessPid());
+        EXPECT_FALSE(app->requestQuit());
+        if (row.killRenderer) {
+            ASSERT_TRUE(waitUntil([&] { return shell.savesUnderWay() == 1; }));
+            ::kill(renderer, SIGKILL);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !alerts->requests.empty(); }));
+        ASSERT_EQ(alerts->requests.size(), 1u);
+        EXPECT_EQ(alerts->requests[0].question, WindowQuestion::changesLostAfterClosing);
+        EXPECT_EQ(alerts->requests[0].message, row.said);
+        EXPECT_EQ(alerts->requests[0].detail, "Its file stays as it was last saved.");
+        if (row.quit) {
+            EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+        } else {
+            // Kept: the page comes back, its bridge with it, and a second quit ends.
+            EXPECT_EQ(quits, 0);
+            EXPECT_FALSE(page.pageClosing());
+            EXPECT_TRUE(waitForValue(page, QStringLiteral("window.headAnswer")).is_object());
+            run(page, QStringLiteral("window.__TAURI__.event.listen('x', function () {});"));
+            EXPECT_TRUE(app->requestQuit() || waitUntil([&] { return quits == 1; }));
+            EXPECT_TRUE(waitUntil([&] { return quits == 1; }));
+            EXPECT_EQ(alerts->requests.size(), 1u);
+        }
+        app.reset();
+        EXPECT_FALSE(std::filesystem::exists(saved));
+    }
+}
+
+// The page's server ends while a save is on its way: the saves whose text
+// still comes (the page, hidden, sends it over the channel) land, and the
+// screen, which says the workspace stopped, names those that cannot (the
+// page held, so its text never comes).
+TEST_F(WebQuit, AServersEndLetsTheSavesOnTheirWayLandAndNamesTheRest) {
+    struct Row {
+        const char* name;
+        bool holdPage;
+        const char* onDisk;
+    };
+    const Row rows[] = {{"the page sends its text", false, "new"}, {"the page is held", true, "old"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path saved = root() / (std::string(row.name) + ".json");
+        vantrel::Files::writeAtomically(saved, json{{"work", "old"}}.dump());
+        auto app = launchWeb();
+        OrraV4WebHostView& page = shownPage(*app);
+        OrraV6ShellCoordinator& shell = *app->shellCoordinator();
+        shell.closeLimitMilliseconds = 2000;
+        const auto renderer = static_cast<pid_t>(page.page()->renderProcessPid());
+        HeldServer server(*shell.phpRuntime());
+        run(page, QStringLiteral("window.__TAURI__.core.invoke('project_save', { path: %1, project: { work: 'new', pad: 'x'.repeat(100000) } });")
+                  .arg(QString::fromStdString(json(saved.string()).dump())));
+        ASSERT_TRUE(waitUntil([&] { return shell.savesUnderWay() == 1; }));
+        if (row.holdPage) ::kill(renderer, SIGSTOP);
+        server.end();
+        ASSERT_TRUE(waitUntil([&] { return shell.startupError().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return shell.savesUnderWay() == 0; }));
+        EXPECT_TRUE(bridgeWorkDone());
+        if (row.holdPage) {
+            EXPECT_TRUE(waitUntil([&] { return shell.startupError()->contains(OrraV6ShellCoordinator::droppedSavesSentence(1)); }));
+            ::kill(renderer, SIGCONT);
+        } else {
+            EXPECT_FALSE(shell.startupError()->contains(QStringLiteral("did not reach")));
+        }
+        EXPECT_TRUE(shell.startupError()->startsWith(QStringLiteral("The local workspace server stopped unexpectedly. ")));
+        QWidget* view = app->window().webShellView();
+        EXPECT_NE(uitest::findByText<QLabel>(view, QStringLiteral("Orra Studio stopped")), nullptr);
+        EXPECT_EQ(uitest::findByText<QLabel>(view, QStringLiteral("Orra Studio could not start")), nullptr);
+        EXPECT_NE(uitest::findByText<QLabel>(view, *shell.startupError()), nullptr);
+        if (row.holdPage) uitest::grabAndSave(app->window(), QStringLiteral("web-shell-server-died-with-a-save"));
+        app.reset();
+        EXPECT_EQ(json::parse(vantrel::Files::readAll(saved)).value("work", ""), row.onDisk);
+    }
+}
+
+
 // The page's renderer killed (as when memory runs short): the window says so
 // over the page, which is loaded again at the step it showed; the unsaved
 // work and the save still on its way that went with it are named, and the
@@ -290,7 +486,8 @@ TEST_F(WebQuit, ARendererKilledIsSaidAndThePageLoadedAgain) {
         ASSERT_TRUE(waitUntil([&] { return shell.savesUnderWay() == 1; }));
         ASSERT_GT(page.page()->renderProcessPid(), 0);
         ::kill(static_cast<pid_t>(page.page()->renderProcessPid()), SIGKILL);
-        ASSERT_TRUE(waitUntil([&] { return shell.pageNotice().has_value(); }));
+        // The save that went with it is named once what the page sent has been read.
+        ASSERT_TRUE(waitUntil([&] { return shell.pageNotice().has_value() && shell.pageNotice()->contains(QStringLiteral("did not reach")); }));
     }
     const QString said = OrraV6ShellCoordinator::pageEndedSentence(OrraV6ShellCoordinator::PageEnd::killed, 0, true, 1, true);
     EXPECT_EQ(*shell.pageNotice(), said);

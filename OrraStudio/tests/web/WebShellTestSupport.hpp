@@ -11,6 +11,7 @@
 #include "OrraStudio/bridge/OrraV4PHPRuntime.hpp"
 #include "OrraStudio/tests/StubHTTPServer.hpp"
 #include "OrraStudio/tests/ui/AppWindowTestSupport.hpp"
+#include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 #include "testing/WebPageScript.hpp"
@@ -26,10 +27,12 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace orra::webtest {
 
@@ -174,6 +177,26 @@ private:
         if (server_ > 0 && ::kill(-server_, number) != 0) ::kill(server_, number);
     }
     pid_t server_;
+};
+
+// A job on one of the bridge's workers that holds it until released, or
+// until the program's end stops it.
+class HeldWorker {
+public:
+    explicit HeldWorker(void (*queue)(BridgeFileWork::Job)) {
+        queue([release = release_]() -> std::function<void()> {
+            while (!*release) {
+                vantrel::Cancellation::checkpoint();
+                std::this_thread::yield();
+            }
+            return {};
+        });
+    }
+    ~HeldWorker() { release(); }
+    void release() { *release_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> release_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A page of a foreign origin (another port on 127.0.0.1), served from this

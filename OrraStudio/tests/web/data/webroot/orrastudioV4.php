@@ -13,7 +13,9 @@
 // alert, prompt), or that question named for the step in the file named by
 // $ORRA_TEST_PAGE_ASKS ("<step> <question>" lines), the page asks it:
 // "beforeunload" guards the page against being left, the others are asked
-// from the head while it loads; the answer is kept in window.asked.
+// from the head while it loads; the answer is kept in window.asked. The step
+// "unbridged" says from its head that its document has no bridge, as one the
+// engine gave no bridge script would.
 $step = $_GET['step'] ?? '';
 $ask = $_GET['ask'] ?? '';
 $asks = getenv('ORRA_TEST_PAGE_ASKS');
@@ -36,6 +38,9 @@ header('Content-Type: text/html; charset=utf-8');
 ?><!doctype html>
 <html><head><meta charset="utf-8"><title><?= htmlspecialchars($step) ?></title>
 <script>
+<?php if ($step === 'unbridged'): ?>
+window.__orraV6BridgeInstalled = false;
+<?php endif; ?>
 window.headAnswer = null;
 window.foreignReport = null;
 window.addEventListener('message', function (e) { window.foreignReport = e.data; });
