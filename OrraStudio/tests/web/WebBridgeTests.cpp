@@ -455,7 +455,8 @@ TEST_F(WebBridge, LargeRequestsAndAnswersWaitOnTheFileWorkerNotTheWindow) {
 }
 
 // A large request's text goes to the page's own server and the channel
-// carries its handle: the text waits there while the file worker is held, and
+// carries its handle: the text waits there while the request reader is held
+// (it is taken from there as the reader reads its handle), and
 // what reaches the disk is what the page sent (a lone surrogate as U+FFFD, as
 // on the channel); nothing of it is left behind, and a small request sent
 // after it still runs after it.
@@ -476,7 +477,7 @@ TEST_F(WebBridge, LargeRequestsTravelByThePagesServer) {
         characters += line.size() - 1;
     }
     {
-        orra::testing::FileWorkerGate gate;
+        orra::testing::FileWorkerGate gate(orra::testing::FileWorkerGate::Worker::requests);
         run(page, QStringLiteral("window.__done = []; var rows = '';"
                                  "for (var i = 0; rows.length < %2; i++) rows += i + ',\"caf\\u00e9\"\\r\\n';"
                                  "var note = function (name) { return function () { window.__done.push(name); }; };"
