@@ -7,7 +7,10 @@
 // whose requests are each just under 1 MB or just under 64 KB, saves and
 // opens one of 20,000 rows (15 MB), reads an 11.6 MB survey, and asks pellix through
 // "apple_call" for OCR of a 6-page scanned PDF and for the text of a
-// 200-page PDF (pellix from the build's resources folder). Prints the
+// 200-page PDF (pellix from the build's resources folder); then how soon a
+// save of a study's project is counted after its call, and the close of a
+// page that saves such a project at pagehide after a second of its own
+// work (its length, the save landed, the window's longest turn). Prints the
 // figures; run offscreen
 // (QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 
@@ -351,6 +354,71 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("saved project: %.1f MB\n", static_cast<double>(std::filesystem::file_size(folder / "project.json")) / 1e6);
+
+    // A save called just before a quit: how long after the call the
+    // application counts it (the quit asks from then on), and how long until
+    // its text, built and sent, is at the router.
+    const QString projectRows = QStringLiteral(
+        "window.__rows = function (count) { var rows = []; for (var k = 0; k < count; k++) rows.push(window.__project.rows[k % 20000]);"
+        " return { title: 'Harbour crews', variables: [], rows: rows }; };");
+    run(view, projectRows);
+    for (const int rows : {20000, 55000, 75000}) {
+        run(view, QStringLiteral("window.__called = window.__rows(%1); JSON.stringify(window.__called).length").arg(rows));
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            view.page()->runJavaScript(QStringLiteral("window.__TAURI__.core.invoke('project_save', { path: %1, project: window.__called });").arg(projectPath));
+            timer.start();
+            double counted = -1, atRouter = -1;
+            while (shell.bridge().savesUnderWay() == 0) {
+                if (counted < 0 && shell.savesUnderWay() > 0) counted = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            }
+            atRouter = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            while (shell.savesUnderWay() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            std::printf("project_save called (%d rows, %.1f MB): counted %.1f ms after the call, at the router %.1f ms after it\n",
+                        rows, static_cast<double>(std::filesystem::file_size(folder / "project.json")) / 1e6, counted, atRouter);
+        }
+    }
+    run(view, QStringLiteral("window.__called = null;"));
+
+    // The close of a page that saves its project as it goes (at pagehide),
+    // after a second of its own work: from the close until its end, whether
+    // the save landed, and the window thread's longest turn meanwhile.
+    for (const int rows : {20000, 55000}) {
+        for (int i = 0; i < 3; ++i) {
+            std::filesystem::remove(folder / "closing.json");
+            orra::OrraV4WebHostView closing(shell, url, {});
+            {
+                QEventLoop loop;
+                QObject::connect(&closing, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            run(closing, QStringLiteral("window.__TAURI__.core.invoke('set_dirty', { dirty: false });"));
+            run(closing, QStringLiteral("window.__project = { rows: [] }; for (var i = 0; i < 20000; i++) window.__project.rows.push("
+                                        "{ id: 'case-' + i, answer: 'The night shift changed how the crew talked about safety. ' +"
+                                        " 'We kept to the harbour routine but asked for more notice before the tides turned. Case ' + i + '.'," 
+                                        " summary: 'Talked about the crew, the harbour master, the tides and the new rota; trusts the older hands "
+                                        "more than the new radio system, and wants the briefings kept short.', q: [1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2] });") +
+                                 projectRows +
+                                 QStringLiteral("var saved = window.__rows(%1); window.addEventListener('pagehide', function () {"
+                                                " for (var until = Date.now() + 1000; Date.now() < until;) {}"
+                                                " window.__TAURI__.core.invoke('project_save', { path: %2, project: saved }); });")
+                                     .arg(rows)
+                                     .arg(QString::fromStdString(nlohmann::json((folder / "closing.json").string()).dump())));
+            WindowTurns turns;
+            QElapsedTimer timer;
+            timer.start();
+            closing.closePage();
+            while (!(closing.pageClosed() && closing.pendingRequests().total == 0 && shell.bridge().savesUnderWay() == 0))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const double took = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            const bool landed = std::filesystem::exists(folder / "closing.json");
+            const double landedMB = landed ? static_cast<double>(std::filesystem::file_size(folder / "closing.json")) / 1e6 : 0;
+            std::printf("close with a save at pagehide after 1 s of the page's work (%d rows): the close ends after %.1f ms, "
+                        "%.1f MB landed, window thread's longest turn %.1f ms (its CPU %.1f ms)\n",
+                        rows, took, landedMB, turns.longestMilliseconds(), turns.longestCPUMilliseconds());
+        }
+    }
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -20,30 +20,30 @@ namespace orra::testing {
 class FileWorkerGate {
 public:
     enum class Worker { files, requests };
-    explicit FileWorkerGate(Worker worker = Worker::files) {
-        (worker == Worker::files ? &BridgeFileWork::queue : &BridgeFileWork::queueRead)([state = state_]() -> std::function<void()> {
+    explicit FileWorkerGate(Worker worker = Worker::files)
+        : queue_(worker == Worker::files ? &BridgeFileWork::queue : &BridgeFileWork::queueRead) {
+        queue_([state = state_]() -> std::function<void()> {
             std::unique_lock lock(state->mutex);
             state->changed.wait(lock, [&] { return state->open; });
             return {};
         });
     }
-    // Opens the gate and waits until the jobs queued so far have run; a
-    // minute on, the test fails instead of waiting on.
+    // Opens the gate and waits until the jobs queued behind it so far have
+    // run; a minute on, the test fails instead of waiting on.
     ~FileWorkerGate() {
         open();
         auto ran = std::make_shared<Ran>();
-        for (void (*queue)(BridgeFileWork::Job) : {&BridgeFileWork::queue, &BridgeFileWork::queueRead})
-            queue([ran]() -> std::function<void()> {
-                {
-                    std::lock_guard lock(ran->mutex);
-                    ++ran->count;
-                }
-                ran->changed.notify_all();
-                return {};
-            });
+        queue_([ran]() -> std::function<void()> {
+            {
+                std::lock_guard lock(ran->mutex);
+                ran->done = true;
+            }
+            ran->changed.notify_all();
+            return {};
+        });
         std::unique_lock lock(ran->mutex);
-        if (!ran->changed.wait_for(lock, std::chrono::minutes(1), [&] { return ran->count == 2; }))
-            ADD_FAILURE() << "the bridge's workers did not run the jobs behind the gate within a minute";
+        if (!ran->changed.wait_for(lock, std::chrono::minutes(1), [&] { return ran->done; }))
+            ADD_FAILURE() << "the bridge's worker did not run the jobs behind the gate within a minute";
     }
     FileWorkerGate(const FileWorkerGate&) = delete;
     FileWorkerGate& operator=(const FileWorkerGate&) = delete;
@@ -60,8 +60,9 @@ private:
     struct Ran {
         std::mutex mutex;
         std::condition_variable changed;
-        int count = 0;
+        bool done = false;
     };
+    void (*queue_)(BridgeFileWork::Job);
     struct State {
         std::mutex mutex;
         std::condition_variable changed;

@@ -405,7 +405,10 @@ void OrraV4WebHostView::loadWorkspace(const QUrl& url) {
 void OrraV4WebHostView::confirmBridge() {
     if (retiring_ || closing_) return;
     QPointer<OrraV4WebHostView> self(this);
-    page()->runJavaScript(QStringLiteral("window.__orraV6BridgeInstalled === true"), QWebEngineScript::MainWorld,
+    // Only a page of the workspace's is meant to have it (not a file the page
+    // shows in its place).
+    page()->runJavaScript(QStringLiteral("document.contentType !== 'text/html' || window.__orraV6BridgeInstalled === true"),
+                          QWebEngineScript::MainWorld,
                           [self, load = loadsStarted_](const QVariant& installed) {
                               // No value: the page went before it could answer.
                               if (!self || self->destroying_ || installed.typeId() != QMetaType::Bool) return;

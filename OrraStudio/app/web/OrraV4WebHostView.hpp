@@ -2,7 +2,8 @@
 
 // The embedded browser that shows the workspace page and carries the bridge:
 // the bridge script is injected at document creation (only documents of the
-// server's origin install it), requests arrive over a web channel with the
+// server's origin install it; a document that came up without it is given it
+// and loaded again), requests arrive over a web channel with the
 // run's token, go to the router, and are answered by evaluating a guarded
 // resolve or reject call in the top document. New windows and navigation to
 // other origins go to the desktop's opener (http, https and mailto only),
@@ -11,11 +12,13 @@
 // window's; while one is open the load limit stands still, and a view that
 // must go waits until nothing of its own is left on the stack (retire).
 // Every request is read off the window's thread and run in the order posted;
-// a request is known (and a save counted) from its first message, an
-// announcement where its text takes the page's server. The quit closes the
-// page as a browser closes a tab (closePage), taking what it posts as it goes.
-// A renderer that ends of itself (killed, out of memory, crashed) is said to
-// the shell coordinator, and the page loaded again.
+// a request is known (and a save counted) from its first message: for a
+// save, an announcement at the page's call of it, before its text is built.
+// The quit closes the page as a browser closes a tab (closePage), taking what
+// it posts as it goes until the page's own mark of its close's end. A
+// renderer that ends of itself (killed, out of memory, crashed) is said to
+// the shell coordinator, and the page loaded again; the saves a page that
+// ended had announced and not sent are said too.
 // Main thread only.
 
 #include "OrraStudio/bridge/BridgeOutcome.hpp"

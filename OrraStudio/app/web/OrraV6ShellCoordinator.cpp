@@ -315,8 +315,13 @@ void OrraV6ShellCoordinator::closeOverTime() {
     request.detail = "Quitting now drops what it has not sent, and a file it saves stays as it was last saved.";
     request.confirmTitle = "Quit Now";
     request.cancelTitle = "Wait";
-    if (!quitAlerts_->confirm(request)) {
+    // While the question is open the close may end: the quit goes on once it is answered.
+    closeQuestionOpen_ = true;
+    const bool quitNow = quitAlerts_->confirm(request);
+    closeQuestionOpen_ = false;
+    if (!quitNow) {
         if (quitWait_ == QuitWait::pageClose) closeLimit_.start(closeLimitMilliseconds);
+        resumeQuit();
         return;
     }
     quitAgreed_ = true;
@@ -334,6 +339,7 @@ void OrraV6ShellCoordinator::waitToQuit(QuitWait wait, std::function<void()> qui
 }
 
 void OrraV6ShellCoordinator::resumeQuit() {
+    if (closeQuestionOpen_) return;
     switch (quitWait_) {
     case QuitWait::none: return;
     case QuitWait::saves:

@@ -152,6 +152,7 @@ private:
     std::function<void()> quitAgain_;
     Alerts* quitAlerts_ = nullptr;
     QTimer closeLimit_;
+    bool closeQuestionOpen_ = false;
     bool quitAgreed_ = false;
     bool workspaceStopped_ = false;
     // A quit has closed the page; the saves its close dropped, and those
