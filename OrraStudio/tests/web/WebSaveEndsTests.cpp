@@ -30,7 +30,7 @@ using nlohmann::json;
 
 // Where the write is when the end comes, in the order a request goes.
 enum class Step {
-    called,     // the page has called the command; nothing of it has been read
+    called,     // the page has called the command, and the end comes at once
     building,   // its text being built (a large project's takes the page a second)
     uploading,  // its text on its way to the page's server (held)
     reading,    // its text being read (the request reader held)
@@ -214,15 +214,14 @@ protected:
             if (worker) worker->release();
         };
         const auto quit = [&] {
-            switch (row.end) {
-            case End::windowClosed: app->window().close(); break;
-            case End::ctrlQ: app->window().menus().action(QStringLiteral("File"), QStringLiteral("Quit Orra Studio"))->trigger(); break;
-            case End::sigterm:
+            if (row.end == End::windowClosed) {
+                app->window().close();
+            } else if (row.end == End::sigterm) {
                 // As in the running program, where the signal's quit closes the window.
                 onSignal.emplace([&app] { app->window().close(); });
                 ::raise(SIGTERM);
-                break;
-            default: app->window().menus().action(QStringLiteral("File"), QStringLiteral("Quit Orra Studio"))->trigger(); break;
+            } else { // Ctrl+Q's item; the page's ends come during the close it begins
+                app->window().menus().action(QStringLiteral("File"), QStringLiteral("Quit Orra Studio"))->trigger();
             }
         };
         const auto quitEnded = [&] { return quits == 1 || !app->window().isVisible(); };
