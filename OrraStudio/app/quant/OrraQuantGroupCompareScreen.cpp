@@ -6,6 +6,7 @@
 #include "OrraStudio/state/OrraStudioState.hpp"
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
@@ -21,11 +22,8 @@
 namespace orra {
 
 std::pair<QString, QString> OrraQuantGroupCompareScreen::effectSizeTile(const vantrel::GroupComparisonAnalysisResult& result) {
-    if (result.selectedVariant == vantrel::ANOVAVariant::kruskalWallis)
-        return {QStringLiteral("\u03B5\u00B2"), qs(OrraStatFormat::number(result.selectedANOVA.etaSquared, 3))};
-    std::optional<double> eta;
-    if (result.classicANOVA) eta = result.classicANOVA->etaSquared;
-    return {QStringLiteral("\u03B7\u00B2"), qs(OrraStatFormat::number(eta, 3))};
+    const vantrel::GroupComparisonEngine::ShownEffectSize shown = vantrel::GroupComparisonEngine::shownEffectSize(result);
+    return {qs(shown.symbol), qs(OrraStatFormat::number(shown.value, 3))};
 }
 
 struct OrraQuantGroupCompareScreen::Parts {
@@ -187,10 +185,12 @@ void OrraQuantGroupCompareScreen::refresh() {
     const auto [effectTitle, effectValue] = effectSizeTile(*result);
     p.tiles->setTitle(2, effectTitle);
     p.tiles->setValue(2, effectValue);
-    p.tiles->setValue(3, integerText(result->validN()));
-    // The groups the shown test compared: Welch's leaves those without variation out.
-    const auto tested = result->groupSummaries.size() - anova.groupsLeftOut.size();
-    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(tested), "group", "groups"));
+    // The groups the shown test compared and their values: Welch's leaves those without variation out.
+    const auto tested = vantrel::GroupComparisonEngine::comparedGroups(anova, result->groupSummaries);
+    std::int64_t testedN = 0;
+    for (const vantrel::GroupSummary* group : tested) testedN += group->n;
+    p.tiles->setValue(3, integerText(testedN));
+    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(tested.size()), "group", "groups"));
 
     p.groupsCard->tagChip()->setText(qs(result->groupName));
     std::vector<QStringList> rows;
