@@ -132,6 +132,15 @@ std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* res
 std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result) {
     std::vector<std::string> lines;
     if (!result) return lines;
+    // A variable grouped by itself: each group holds one value of it, so every
+    // test finds its groups apart by construction. The researcher may pick it
+    // on the screen; the report states no such finding, and says why.
+    if (result->outcomeName == result->groupName) {
+        lines.push_back(isolated(result->outcomeName) + " by " + isolated(result->groupName) +
+                        ": no comparison is reported, because " + isolated(result->outcomeName) +
+                        " is both the outcome and the grouping variable.");
+        return lines;
+    }
     lines.push_back(omnibusLine(*result));
     for (const vantrel::GroupSummary& group : result->groupSummaries)
         lines.push_back("  " + isolated(group.groupLabel) + summaryTail(group.validValues));

@@ -57,6 +57,8 @@ std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* res
 // (GroupComparisonEngine::leftOutWarnings): a Welch test's groups without
 // variation and the groups it compared, groups with fewer than two valid
 // values, and the rows without a group.
+// An outcome grouped by itself (picked so by hand) gives one line that says
+// no comparison is reported and why, and no group lines.
 std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result);
 
 OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,

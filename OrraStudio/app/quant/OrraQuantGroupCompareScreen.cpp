@@ -4,6 +4,7 @@
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 #include "VantrelCore/stats/GroupComparisonEngine.hpp"
@@ -119,17 +120,22 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
     column->addWidget(p.results);
     column->addStretch(1);
 
-    const auto choose = [this](QComboBox* picker, std::optional<std::string> OrraQuantSettings::*field) {
-        connect(picker, &QComboBox::activated, this, [this, picker, field](int index) {
-            OrraQuantSettings settings = state_.quantSettingsStorage();
-            const QString value = picker->itemData(index).toString();
-            settings.*field = value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString());
-            settings.groupComparisonChosen = true;
-            state_.commitQuantSettings(std::move(settings));
-        });
+    const auto picked = [](QComboBox* picker, int index) {
+        const QString value = picker->itemData(index).toString();
+        return value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString());
     };
-    choose(p.outcome, &OrraQuantSettings::selectedOutcomeVariableName);
-    choose(p.group, &OrraQuantSettings::selectedGroupVariableName);
+    // An outcome picked moves a group that is the same variable to the default
+    // group; the group picker may pick the outcome itself.
+    connect(p.outcome, &QComboBox::activated, this, [this, picked](int index) {
+        state_.commitQuantSettings(QuantVariables::withOutcomePicked(state_.dataset(), state_.quantSettingsStorage(),
+                                                                     picked(parts_->outcome, index)));
+    });
+    connect(p.group, &QComboBox::activated, this, [this, picked](int index) {
+        OrraQuantSettings settings = state_.quantSettingsStorage();
+        settings.selectedGroupVariableName = picked(parts_->group, index);
+        settings.groupComparisonChosen = true;
+        state_.commitQuantSettings(std::move(settings));
+    });
     connect(&state_, &OrraStudioState::datasetChanged, this, &OrraQuantGroupCompareScreen::refresh);
     connect(&state_, &OrraStudioState::quantSettingsStorageChanged, this, &OrraQuantGroupCompareScreen::refresh);
     appear();

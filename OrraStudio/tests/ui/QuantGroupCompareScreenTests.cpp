@@ -445,6 +445,37 @@ TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheRe
               number(state.groupComparisonResult()->selectedANOVA.f, 3));
 }
 
+// Scale items only: the screen opens on q1 by q2, not q1 by q1. An outcome
+// picked that is the group moves the group to the first other item; the
+// group picker may still pick the outcome itself, which the screen shows and
+// the report declines to state.
+TEST_F(QuantGroupCompareScreenTest, PickersNeverPairAVariableWithItselfUnlessTheResearcherDoes) {
+    openWithFile(orra::testing::stateTestData() / "quant" / "defaults" / "scale-items.csv");
+    state.setStudyDesign(OrraStudyDesign::convergent);
+    OrraQuantGroupCompareScreen screen(state);
+    EXPECT_EQ(screen.outcomePicker()->currentText(), QStringLiteral("q1"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q2"));
+    ASSERT_TRUE(screen.results()->isVisibleTo(&screen));
+
+    choose(screen.outcomePicker(), QStringLiteral("q2"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q1"));
+    EXPECT_EQ(settingsFile().value("selectedGroupVariableName", ""), "q1");
+    choose(screen.outcomePicker(), QStringLiteral("q3"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q1")) << "a group beside another outcome stays";
+
+    choose(screen.groupPicker(), QStringLiteral("q3"));
+    screen.appear(); // as when the screen is shown again
+    EXPECT_EQ(screen.outcomePicker()->currentText(), QStringLiteral("q3"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q3"));
+    EXPECT_TRUE(screen.results()->isVisibleTo(&screen));
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    EXPECT_NE(report.find("  q3 by q3: no comparison is reported, because q3 is both the outcome and the grouping "
+                          "variable.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("H(4)"), std::string::npos) << report;
+}
+
 // Waits (events flowing) until the comparison on the worker has been kept.
 bool waitForComparison(const OrraStudioState& state) {
     const bool kept = orra::testing::waitUntil([&] { return !state.isGroupComparisonRunning(); });
