@@ -16,11 +16,13 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QThreadPool>
+#include <QWindow>
 
 // The switch of the platform's accessibility has no public form.
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cxxabi.h>
 
@@ -108,6 +110,19 @@ bool showActive(QWidget& window, QSize size) {
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds);
+}
+
+void turnWheel(QWidget& widget, QPoint at, int notches, Qt::KeyboardModifiers modifiers) {
+    // One notch is 120 eighths of a degree. An event sent to the widget
+    // directly would not be passed on to its parents: only one from the
+    // window system is.
+    QWindow* window = widget.window()->windowHandle();
+    if (!window) return;
+    const QPoint global = widget.mapToGlobal(at);
+    QWindowSystemInterface::handleWheelEvent(window, window->mapFromGlobal(global), global, QPoint(),
+                                             QPoint(0, 120 * notches), modifiers);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QApplication::processEvents();
 }
 
 std::string typeName(const QWidget& widget) {

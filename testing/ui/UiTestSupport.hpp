@@ -65,6 +65,12 @@ void settle(QWidget& widget, QSize size);
 // Shows the window at the size, activates it and waits until it is the
 // active window; false when it never becomes so.
 [[nodiscard]] bool showActive(QWidget& window, QSize size);
+// Turns the mouse wheel by `notches` (positive: away from the user, which
+// scrolls up) with the pointer at `at` in the widget, as the window system
+// hands a real wheel to the window: the widget under the pointer gets it
+// first, and a widget that does not take it passes it on to its parents. The
+// widget's window must be shown. Returns once every widget has seen it.
+void turnWheel(QWidget& widget, QPoint at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The widget's class as C++ names it ("orra::StudioButton"), for failure messages.
 std::string typeName(const QWidget& widget);
 // The widget drawn into an image at scale 1, and saved as <name>.png in
