@@ -157,14 +157,20 @@ struct Page {
     int scrolled() const { return area->verticalScrollBar()->value(); }
 };
 
-// The controls whose value the wheel steps, each with the value it shows.
+// A control whose value the wheel steps, at the middle of its range.
+template <typename Control> QWidget* midway(Control* control) {
+    control->setRange(0, 10);
+    control->setValue(5);
+    return control;
+}
+
+// The controls whose value the wheel steps.
 struct WheelControl {
     const char* kind;
     std::function<QWidget*()> make;
-    std::function<QString(QWidget*)> value;
 };
 
-const std::vector<WheelControl>& wheelControls() {
+const std::vector<WheelControl>& steppedControls() {
     static const std::vector<WheelControl> all = {
         {"picker",
          [] {
@@ -172,60 +178,29 @@ const std::vector<WheelControl>& wheelControls() {
              picker->addItems({QStringLiteral("Confirmed"), QStringLiteral("Revised"), QStringLiteral("Mixed")});
              picker->setCurrentIndex(1);
              return picker;
-         },
-         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
-        {"spin box",
-         [] {
-             auto* spin = new QSpinBox;
-             spin->setRange(0, 10);
-             spin->setValue(5);
-             return spin;
-         },
-         [](QWidget* w) { return static_cast<QSpinBox*>(w)->text(); }},
-        {"decimal spin box",
-         [] {
-             auto* spin = new QDoubleSpinBox;
-             spin->setRange(0, 10);
-             spin->setValue(5);
-             return spin;
-         },
-         [](QWidget* w) { return static_cast<QDoubleSpinBox*>(w)->text(); }},
-        {"date",
-         [] { return new QDateEdit(QDate(2026, 3, 4)); },
-         [](QWidget* w) { return static_cast<QDateEdit*>(w)->text(); }},
-        {"slider",
-         [] {
-             auto* slider = new QSlider(Qt::Horizontal);
-             slider->setRange(1, 5);
-             slider->setValue(3);
-             return slider;
-         },
-         [](QWidget* w) { return QString::number(static_cast<QSlider*>(w)->value()); }},
-        {"upright slider",
-         [] {
-             auto* slider = new QSlider(Qt::Vertical);
-             slider->setRange(1, 5);
-             slider->setValue(3);
-             return slider;
-         },
-         [](QWidget* w) { return QString::number(static_cast<QSlider*>(w)->value()); }},
+         }},
+        {"spin box", [] { return midway(new QSpinBox); }},
+        {"decimal spin box", [] { return midway(new QDoubleSpinBox); }},
+        {"date", [] { return new QDateEdit(QDate(2026, 3, 4)); }},
+        {"slider", [] { return midway(new QSlider(Qt::Horizontal)); }},
+        {"upright slider", [] { return midway(new QSlider(Qt::Vertical)); }},
     };
     return all;
 }
 
 TEST(KeyboardAccess, AControlTakesTheWheelOnlyWithTheKeyboardAndOtherwiseThePageScrolls) {
-    for (const WheelControl& c : wheelControls()) {
+    for (const WheelControl& c : steppedControls()) {
         SCOPED_TRACE(c.kind);
         QWidget* control = c.make();
         Page page(control);
-        const QString value = c.value(control);
+        const QString value = uitest::shownValue(control);
         EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << "Tab and a click still give it the keyboard";
 
         // Without the keyboard, either way: the value stays, the page scrolls, the focus stays where it was.
         for (const int notches : {-1, 1}) {
             const int before = page.scrolled();
             uitest::turnWheel(*control, control->rect().center(), notches);
-            EXPECT_EQ(c.value(control), value);
+            EXPECT_EQ(uitest::shownValue(control), value);
             EXPECT_FALSE(control->hasFocus());
             EXPECT_NE(page.scrolled(), before) << notches;
         }
@@ -235,13 +210,13 @@ TEST(KeyboardAccess, AControlTakesTheWheelOnlyWithTheKeyboardAndOtherwiseThePage
         ASSERT_TRUE(control->hasFocus());
         const int before = page.scrolled();
         uitest::turnWheel(*control, control->rect().center(), -1);
-        EXPECT_NE(c.value(control), value);
+        EXPECT_NE(uitest::shownValue(control), value);
         EXPECT_EQ(page.scrolled(), before);
     }
 }
 
 TEST(KeyboardAccess, AControlWithoutTheKeyboardKeepsItsValueOutsideAPageAndAfterASqueeze) {
-    for (const WheelControl& c : wheelControls()) {
+    for (const WheelControl& c : steppedControls()) {
         SCOPED_TRACE(c.kind);
         // Outside any page the turn goes nowhere.
         {
@@ -249,9 +224,9 @@ TEST(KeyboardAccess, AControlWithoutTheKeyboardKeepsItsValueOutsideAPageAndAfter
             QWidget* control = c.make();
             window.column->addWidget(control);
             QCoreApplication::processEvents();
-            const QString value = c.value(control);
+            const QString value = uitest::shownValue(control);
             uitest::turnWheel(*control, control->rect().center(), -1);
-            EXPECT_EQ(c.value(control), value);
+            EXPECT_EQ(uitest::shownValue(control), value);
             EXPECT_FALSE(control->hasFocus());
         }
         // Squeezed as it first shows (out of the Tab chain), then whole: its
@@ -270,9 +245,9 @@ TEST(KeyboardAccess, AControlWithoutTheKeyboardKeepsItsValueOutsideAPageAndAfter
         QCoreApplication::processEvents();
         ASSERT_GE(control->height(), control->minimumSizeHint().height());
         EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus);
-        const QString value = c.value(control);
+        const QString value = uitest::shownValue(control);
         uitest::turnWheel(*control, control->rect().center(), -1);
-        EXPECT_EQ(c.value(control), value);
+        EXPECT_EQ(uitest::shownValue(control), value);
         EXPECT_FALSE(control->hasFocus());
     }
 }
