@@ -30,6 +30,8 @@
 #include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <gtest/gtest.h>
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -118,15 +120,18 @@ bool showActive(QWidget& window, QSize size) {
     return QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds);
 }
 
-void turnWheel(QWidget& widget, QPoint at, int notches, Qt::KeyboardModifiers modifiers) {
+void turnWheel(QWidget& widget, QPoint at, int notches) {
     // One notch is 120 eighths of a degree. An event sent to the widget
     // directly would not be passed on to its parents: only one from the
     // window system is.
     QWindow* window = widget.window()->windowHandle();
-    if (!window) return;
+    if (!window || !window->isVisible()) {
+        ADD_FAILURE() << "the wheel turned over a window not shown";
+        return;
+    }
     const QPoint global = widget.mapToGlobal(at);
     QWindowSystemInterface::handleWheelEvent(window, window->mapFromGlobal(global), global, QPoint(),
-                                             QPoint(0, 120 * notches), modifiers);
+                                             QPoint(0, 120 * notches));
     QWindowSystemInterface::flushWindowSystemEvents();
     QApplication::processEvents();
 }

@@ -71,7 +71,7 @@ void settle(QWidget& widget, QSize size);
 // hands a real wheel to the window: the widget under the pointer gets it
 // first, and a widget that does not take it passes it on to its parents. The
 // widget's window must be shown. Returns once every widget has seen it.
-void turnWheel(QWidget& widget, QPoint at, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void turnWheel(QWidget& widget, QPoint at, int notches);
 // The controls under root a wheel turn may pass over, in the order root
 // holds them, those its window shows: pickers, spin boxes, sliders (not
 // scroll bars) and text areas that take typing.
