@@ -22,6 +22,13 @@
 // then erased, a name another record has) one project: the rows of a screen
 // are typed together, the road taken, and one fresh window on the project
 // then checks every row.
+//
+// What the researcher did not do goes nowhere either: a wheel turn passing
+// over the pickers, sliders and text areas of every screen (found by walking
+// each screen's widgets) changes no value, says no "Unsaved changes", and
+// scrolls the page; the roads then store nothing. With the keyboard on the
+// control, or by a click, the wheel and the pick still edit, and the road
+// stores the edit.
 
 #include "AppWindowTestSupport.hpp"
 
@@ -47,11 +54,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
@@ -60,6 +74,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 
 namespace orra::apptest {
@@ -894,6 +910,500 @@ TEST_F(DraftWindowTest, ACardsSaveComesIntoViewWhenFocusedOnALaptop) {
     settle(window);
     EXPECT_TRUE(inView());
 }
+
+// ---- a wheel turn is no edit ----
+
+// Where a wheel may pass: a screen of the shell, and on the trustworthiness
+// screen the section shown.
+struct Place {
+    OrraStudioScreen screen;
+    std::optional<OrraQualTrustworthinessSection> section;
+};
+
+std::string placeName(const Place& place) {
+    std::string name(rawValue(place.screen));
+    if (place.section) name += " / " + std::string(rawValue(*place.section));
+    return name;
+}
+
+// The controls a wheel may pass over on the window's screen.
+std::vector<QWidget*> wheelControls(QWidget& window) {
+    auto* shell = window.findChild<OrraStudioPipelineShellView*>();
+    if (!shell || !shell->contentView()) return {};
+    return uitest::wheelControls(*shell->contentView());
+}
+
+bool isTextArea(QWidget* control) { return qobject_cast<QPlainTextEdit*>(control) != nullptr; }
+
+QStringList valuesOf(const std::vector<QWidget*>& controls) {
+    QStringList values;
+    for (QWidget* control : controls) values << uitest::shownValue(control);
+    return values;
+}
+
+// The editor form the control belongs to (listed with the state's drafts), if any.
+QWidget* formOf(QWidget* control) {
+    for (QWidget* up = control; up; up = up->parentWidget())
+        if (!up->property(kDraftEditorProperty).isNull()) return up;
+    return nullptr;
+}
+
+// The cards of the window's screen that say "Unsaved changes".
+std::vector<std::string> unsavedCards(QWidget& window) {
+    std::vector<std::string> cards;
+    for (auto* label : window.findChildren<QLabel*>())
+        if (auto* line = dynamic_cast<SaveConfirmation*>(label);
+            line && line->isVisibleTo(&window) && line->text() == SaveConfirmation::unsavedText())
+            cards.push_back(line->form() ? line->form()->property(kDraftEditorProperty).toString().toStdString() : "?");
+    return cards;
+}
+
+// Whether the card of the control says "Unsaved changes".
+bool saysUnsaved(QWidget& window, QWidget* control) {
+    QWidget* form = formOf(control);
+    SaveConfirmation* line = form ? lineOf(window, form) : nullptr;
+    return line && line->isVisibleTo(&window) && line->text() == SaveConfirmation::unsavedText();
+}
+
+// The part of the control a pointer rests on: a text area's text, or the control.
+QWidget* pointedPart(QWidget* control) {
+    if (auto* area = qobject_cast<QPlainTextEdit*>(control)) return area->viewport();
+    return control;
+}
+
+// A point of the control a pointer rests on (no bar or card over it), in
+// the coordinates of its pointed part; none when it is hidden.
+std::optional<QPoint> pointOn(QWidget& window, QWidget* control) {
+    QWidget* part = pointedPart(control);
+    const QRect r = part->rect();
+    for (const QPoint at : {r.center(), QPoint(r.center().x(), r.top() + r.height() / 4), QPoint(r.center().x(), r.top() + 3)}) {
+        QWidget* hit = window.childAt(part->mapTo(&window, at));
+        if (hit && (hit == part || part->isAncestorOf(hit))) return at;
+    }
+    return std::nullopt;
+}
+
+// Where a bar stands.
+int positionOf(const QScrollBar* bar) { return bar ? bar->value() : 0; }
+bool canScroll(const QScrollBar* bar, int notches) {
+    return bar && (notches > 0 ? bar->value() > bar->minimum() : bar->value() < bar->maximum());
+}
+
+// What the researcher does to a control that has, or takes, the keyboard.
+enum class Act {
+    wheelWithFocus, // the wheel turned with the pointer on it and the keyboard on it (Tab)
+    click,          // a click: a picker's choice picked from its list, a slider's groove, a text area
+};
+
+const char* nameOf(Act act) { return act == Act::wheelWithFocus ? "a wheel turn with focus" : "a click"; }
+
+// A wheel turn over the controls of a screen, and the roads out of it:
+// another step, the window's Save (Ctrl+S) and the quit (Ctrl+Q).
+class WheelRoadsTest : public DraftRoadsTest {
+public:
+    static const std::vector<std::string>& wheelRoads() {
+        static const std::vector<std::string> names = {"AnotherStep", "CtrlS", "CtrlQ"};
+        return names;
+    }
+
+protected:
+    // This road's turn among the wheel's roads.
+    std::size_t roadIndex() const {
+        return static_cast<std::size_t>(std::ranges::find(wheelRoads(), GetParam()) - wheelRoads().begin());
+    }
+
+    WheelRoadsTest() {
+        // Short enough for every page of cards to scroll.
+        windowSize = {1180, 760};
+        // A choice picked from a picker's list: a list shown by a click
+        // takes no release for a double-click's time.
+        doubleClick_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+    }
+    ~WheelRoadsTest() override { QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClick_); }
+
+    static OrraQualTrustworthinessView* trustworthiness(OrraStudioApp& app) {
+        auto* shell = app.window().findChild<OrraStudioPipelineShellView*>();
+        return shell ? dynamic_cast<OrraQualTrustworthinessView*>(shell->contentView()) : nullptr;
+    }
+
+    static void showPlace(OrraStudioApp& app, const Place& place) {
+        show(app, place.screen);
+        if (place.section) {
+            OrraQualTrustworthinessView* trust = trustworthiness(app);
+            ASSERT_NE(trust, nullptr);
+            trust->showSection(*place.section);
+            settle(app.window());
+        }
+    }
+
+    // Shows in turn each place of the shell's screens that holds a control a
+    // wheel may pass over, in the window (opened anew on the package when a
+    // road closed it), and hands `at` the place and its controls; only the
+    // screens `take` takes by their place in the list of screens, when given.
+    using AtPlace = std::function<void(const Place&, const std::vector<QWidget*>&)>;
+    void eachPlace(std::unique_ptr<OrraStudioApp>& app, const fs::path& package, const AtPlace& at,
+                   const std::function<bool(std::size_t)>& take = {}) {
+        std::size_t index = 0;
+        for (OrraStudioScreen screen : vantrel::allCases<OrraStudioScreen>()) {
+            if (screen == OrraStudioScreen::start || (take && !take(index++))) continue;
+            if (!app) app = openAt(package, screen);
+            show(*app, screen);
+            std::vector<Place> here{{screen, std::nullopt}};
+            if (trustworthiness(*app)) {
+                here.clear();
+                for (auto section : vantrel::allCases<OrraQualTrustworthinessSection>()) here.push_back({screen, section});
+            }
+            for (const Place& place : here) {
+                SCOPED_TRACE(placeName(place));
+                if (!app) app = openAt(package, screen);
+                showPlace(*app, place);
+                const std::vector<QWidget*> controls = wheelControls(app->window());
+                if (!controls.empty()) at(place, controls);
+            }
+        }
+    }
+
+    // Brings the control to the middle of its page's view, where a pointer reaches it.
+    static void inSight(QWidget& window, QWidget* control) {
+        if (QScrollArea* page = uitest::pageAround(control))
+            page->ensureWidgetVisible(control, 0, page->viewport()->height() / 3);
+        settle(window);
+        EXPECT_TRUE(pointOn(window, control)) << "the pointer does not reach the control";
+    }
+
+    // The wheel turned with the pointer on the control, by default one notch
+    // towards where its page can still scroll.
+    static void turnOver(QWidget& window, QWidget* control, int notches = 0) {
+        if (notches == 0) notches = canScroll(barOf(control), -1) ? -1 : 1;
+        const std::optional<QPoint> at = pointOn(window, control);
+        if (!at) return;
+        uitest::turnWheel(*pointedPart(control), *at, notches);
+        settle(window);
+    }
+
+    static QScrollBar* barOf(QWidget* control) {
+        QScrollArea* page = uitest::pageAround(control);
+        return page ? page->verticalScrollBar() : nullptr;
+    }
+
+    // The choice the control steps to from where it is, by the wheel: a notch down
+    // steps a picker to its next choice, a notch up a slider to its next value.
+    static int notchesToStep(QWidget* control) {
+        if (auto* picker = qobject_cast<QComboBox*>(control)) return picker->currentIndex() + 1 < picker->count() ? -1 : 1;
+        if (auto* slider = qobject_cast<QAbstractSlider*>(control)) return slider->value() < slider->maximum() ? 1 : -1;
+        if (auto* spin = qobject_cast<QSpinBox*>(control)) return spin->value() < spin->maximum() ? 1 : -1;
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(control)) return spin->value() < spin->maximum() ? 1 : -1;
+        return 1;
+    }
+
+    static void giveFocus(QWidget* control) {
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(orra::testing::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return control->hasFocus();
+        }));
+    }
+
+    // Picks the picker's choice at that index by clicks: one opens its list, one picks.
+    static void clickChoice(QWidget& window, QComboBox* picker, int index) {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, pointOn(window, picker).value_or(picker->rect().center()));
+        QAbstractItemView* list = picker->view();
+        ASSERT_TRUE(orra::testing::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return list->isVisible();
+        })) << "the list does not open";
+        const QRect item = list->visualRect(list->model()->index(index, picker->modelColumn()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        EXPECT_TRUE(orra::testing::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return !list->isVisible();
+        })) << "the list stays open";
+        settle(window);
+    }
+
+    // A click on the slider's groove towards its other end, where its style lays the groove.
+    static void clickGroove(QWidget& window, QSlider* slider) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        if (option.orientation == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.singleStep = slider->singleStep();
+        option.pageStep = slider->pageStep();
+        option.tickPosition = slider->tickPosition();
+        option.tickInterval = slider->tickInterval();
+        option.upsideDown =
+            option.orientation == Qt::Horizontal ? slider->invertedAppearance() : !slider->invertedAppearance();
+        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+        const bool up = slider->value() < slider->maximum();
+        const QPoint at = option.orientation == Qt::Horizontal
+                              ? QPoint(up ? groove.right() - 2 : groove.left() + 2, groove.center().y())
+                              : QPoint(groove.center().x(), up ? groove.top() + 2 : groove.bottom() - 2);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, at);
+        settle(window);
+    }
+
+    // The window's Save sentence with what the cards of the project hold no button may store.
+    std::string savedSentenceNow(const OrraStudioState& state) {
+        std::set<std::string> held;
+        for (const auto& [key, fields] : state.drafts().held()) held.insert(key.editor);
+        const std::vector<std::string> drafts = state.drafts().namesWithDrafts();
+        for (const DraftEditors::Listed& listed : state.drafts().listed())
+            if (!listed.stores && std::ranges::find(drafts, listed.name) != drafts.end()) held.insert(listed.name);
+        return savedSentence(held);
+    }
+
+    // The road from the place, asking nothing; the window gone after the quit.
+    void takeRoad(const Road& road, std::unique_ptr<OrraStudioApp>& app, const Place& place) {
+        alerts->choiceRequests.clear();
+        alerts->requests.clear();
+        saved = savedSentenceNow(app->legacyState());
+        road.go(*this, *app, placeName(place), nullptr);
+        EXPECT_TRUE(alerts->choiceRequests.empty()) << "asked: " << alerts->choiceRequests.front().message;
+        EXPECT_TRUE(alerts->requests.empty()) << "asked: " << alerts->requests.front().message;
+        if (road.after == After::gone) app.reset();
+    }
+
+private:
+    int doubleClick_ = 0;
+};
+
+// The wheel over every picker, slider and text area of every screen, the
+// keyboard elsewhere, as it passes while the researcher scrolls a page of
+// cards (Trustworthiness ▸ Member checking's Outcome, the sampling plan's
+// Strategy, the evidence gauge, a step record's pickers, the quantitative
+// screens' variables, a card's text area): the control keeps its value and
+// takes no focus, the page scrolls, and no card says "Unsaved changes". Then
+// a seeded run of turns at points of the page over which the controls pass.
+// The road then stores nothing, asks nothing and says "Saved.", and a fresh
+// window on the project finds every record as it was and every control as
+// it showed.
+TEST_P(WheelRoadsTest, AWheelPassingOverTheControlsOfAScreenChangesNothing) {
+    const Road& road = roads().at(GetParam());
+    const fs::path package = copyOfStudy("Wheel");
+    const auto recordsBefore = recordsOf(package);
+    std::vector<Place> all;
+    std::map<std::string, QStringList> shown;
+    std::mt19937 random(125);
+    int pagesScrolled = 0;
+    std::unique_ptr<OrraStudioApp> app;
+    eachPlace(app, package, [&](const Place& place, const std::vector<QWidget*>& controls) {
+        QWidget& window = app->window();
+        OrraStudioState& state = app->legacyState();
+        const QStringList before = valuesOf(controls);
+        all.push_back(place);
+        shown[placeName(place)] = before;
+        for (QWidget* control : controls) {
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            inSight(window, control);
+            ASSERT_FALSE(control->hasFocus());
+            const QString value = uitest::shownValue(control);
+            QScrollBar* page = barOf(control);
+            QScrollBar* own = isTextArea(control) ? static_cast<QPlainTextEdit*>(control)->verticalScrollBar() : nullptr;
+            const int from = positionOf(page);
+            const int notches = canScroll(page, -1) ? -1 : 1;
+            const bool pageMoves = canScroll(page, notches) && !canScroll(own, notches);
+            turnOver(window, control, notches);
+            EXPECT_EQ(uitest::shownValue(control), value) << "changed by the wheel";
+            EXPECT_FALSE(control->hasFocus()) << "took the focus by the wheel";
+            if (pageMoves) {
+                EXPECT_NE(positionOf(page), from) << "the page did not scroll";
+                ++pagesScrolled;
+            }
+        }
+        // The pointer rests where the controls pass while the page scrolls to and fro.
+        for (int turn = 0; turn < 16; ++turn) {
+            QWidget* control = controls[std::uniform_int_distribution<std::size_t>(0, controls.size() - 1)(random)];
+            QScrollArea* page = uitest::pageAround(control);
+            if (!page) continue;
+            QWidget* view = page->viewport();
+            const QPoint at(control->mapTo(view, control->rect().center()).x(),
+                            std::uniform_int_distribution<int>(0, view->height() - 1)(random));
+            const int notches = std::array{-3, -1, 1, 2}[std::uniform_int_distribution<std::size_t>(0, 3)(random)];
+            uitest::turnWheel(*view, at, notches);
+        }
+        settle(window);
+        EXPECT_EQ(valuesOf(controls), before);
+        EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
+        EXPECT_EQ(state.drafts().namesWithDrafts(), std::vector<std::string>());
+        EXPECT_FALSE(state.isDirty());
+        for (QWidget* control : controls) EXPECT_FALSE(control->hasFocus()) << control->accessibleName().toStdString();
+        takeRoad(road, app, place);
+    });
+    app.reset();
+    // The pickers of the member checks, the sampling plan and the step records, the gauge, the text areas.
+    EXPECT_GE(all.size(), 15u);
+    EXPECT_GT(pagesScrolled, 0);
+
+    // A fresh window: every record as it was, every control as it showed, no draft.
+    EXPECT_EQ(recordsOf(package), recordsBefore);
+    const auto again = openAt(package, OrraStudioScreen::overview);
+    for (const Place& place : all) {
+        SCOPED_TRACE(placeName(place));
+        showPlace(*again, place);
+        EXPECT_EQ(valuesOf(wheelControls(again->window())), shown[placeName(place)]);
+        EXPECT_EQ(unsavedCards(again->window()), std::vector<std::string>());
+        EXPECT_EQ(again->legacyState().drafts().namesWithDrafts(), std::vector<std::string>());
+    }
+}
+
+// The same controls with the keyboard on them (Tab) take the wheel, as the
+// platform's own dialogs do, and a click still picks: each picker and slider
+// steps to another value without scrolling the page, its card then says
+// "Unsaved changes", and the road stores it (a fresh window shows it; the
+// joint display builder, which no road stores, shows it again as held). A
+// click on the choice a picker shows already, a focused text area's wheel
+// and a click into a text area change nothing and say nothing. Each screen
+// and act takes one of the three roads in turn, so the three tests together
+// take every place by every act.
+TEST_P(WheelRoadsTest, AFocusedWheelAndAClickStillEditAndTheRoadStoresIt) {
+    const Road& road = roads().at(GetParam());
+    for (const Act act : {Act::wheelWithFocus, Act::click}) {
+        SCOPED_TRACE(nameOf(act));
+        const fs::path package = copyOfStudy(nameOf(act));
+        std::vector<Place> mine;
+        std::map<std::string, QStringList> left; // each control as the road found it
+        std::unique_ptr<OrraStudioApp> app;
+        // This road's screens for the act.
+        const auto take = [&](std::size_t screen) {
+            return (screen + static_cast<std::size_t>(act)) % wheelRoads().size() == roadIndex();
+        };
+        eachPlace(app, package, [&](const Place& place, const std::vector<QWidget*>& shown) {
+            mine.push_back(place);
+            QWidget& window = app->window();
+            std::set<std::string> edited; // the editors whose controls changed
+            std::vector<QPointer<QWidget>> controls(shown.begin(), shown.end());
+            for (const QPointer<QWidget>& control : controls) {
+                if (!control || !control->isVisibleTo(&window)) continue; // a change of selection took it
+                SCOPED_TRACE(control->accessibleName().toStdString());
+                inSight(window, control);
+                const QString value = uitest::shownValue(control);
+                const bool unsavedBefore = saysUnsaved(window, control);
+                auto* picker = qobject_cast<QComboBox*>(control.data());
+                if (isTextArea(control)) {
+                    if (act == Act::wheelWithFocus) {
+                        giveFocus(control);
+                        turnOver(window, control);
+                    } else {
+                        QTest::mouseClick(pointedPart(control), Qt::LeftButton, {},
+                                          pointOn(window, control).value_or(QPoint(10, 10)));
+                        settle(window);
+                        EXPECT_TRUE(control->hasFocus());
+                    }
+                    EXPECT_EQ(uitest::shownValue(control), value);
+                    EXPECT_EQ(saysUnsaved(window, control), unsavedBefore) << "\"Unsaved changes\" with nothing typed";
+                    continue;
+                }
+                if (picker && picker->count() < 2) continue; // no other choice to pick
+                if (act == Act::wheelWithFocus) {
+                    giveFocus(control);
+                    QScrollBar* page = barOf(control);
+                    const int from = positionOf(page);
+                    turnOver(window, control, notchesToStep(control));
+                    EXPECT_EQ(positionOf(page), from) << "the page scrolled under a focused control";
+                    EXPECT_TRUE(control->hasFocus());
+                } else if (picker) {
+                    // The choice it shows, then another.
+                    clickChoice(window, picker, std::max(picker->currentIndex(), 0));
+                    EXPECT_EQ(saysUnsaved(window, control), unsavedBefore) << "\"Unsaved changes\" for the same choice";
+                    if (picker->currentIndex() < 0) continue; // a stored value no choice offers: kept
+                    const int other = picker->currentIndex() + 1 < picker->count() ? picker->currentIndex() + 1 : 0;
+                    clickChoice(window, picker, other);
+                } else if (auto* slider = qobject_cast<QSlider*>(control.data())) {
+                    clickGroove(window, slider);
+                }
+                if (!control) continue;
+                EXPECT_NE(uitest::shownValue(control), value) << "the researcher's act did not change it";
+                if (QWidget* form = formOf(control)) {
+                    EXPECT_TRUE(saysUnsaved(window, control) || !lineOf(window, form));
+                    edited.insert(form->property(kDraftEditorProperty).toString().toStdString());
+                }
+            }
+            QStringList values;
+            for (const QPointer<QWidget>& control : controls) values << (control ? uitest::shownValue(control) : QString());
+            left[placeName(place)] = values;
+            for (const std::string& editor : edited)
+                EXPECT_THAT(app->legacyState().drafts().namesWithDrafts(), ::testing::Contains(editor));
+            takeRoad(road, app, place);
+        }, take);
+        app.reset();
+        EXPECT_FALSE(mine.empty());
+
+        // A fresh window: what each card's control was left at, stored (or held).
+        const auto again = openAt(package, OrraStudioScreen::overview);
+        for (const Place& place : mine) {
+            SCOPED_TRACE(placeName(place));
+            showPlace(*again, place);
+            const std::vector<QWidget*> controls = wheelControls(again->window());
+            const QStringList& values = left[placeName(place)];
+            if (controls.size() != static_cast<std::size_t>(values.size())) {
+                ADD_FAILURE() << "the screen shows other controls";
+                continue;
+            }
+            for (std::size_t i = 0; i < controls.size(); ++i)
+                if (formOf(controls[i]))
+                    EXPECT_EQ(uitest::shownValue(controls[i]), values[static_cast<qsizetype>(i)])
+                        << controls[i]->accessibleName().toStdString();
+        }
+    }
+}
+
+// A card's text area holding more than it shows (a member check's
+// feedback of 30 lines) scrolls its own text under the wheel, the keyboard on
+// it or not, and says no "Unsaved changes"; past the end of its text the page
+// scrolls on. The road then stores nothing the researcher did not type.
+TEST_P(WheelRoadsTest, AWheelScrollingTheLongTextOfACardIsNoEdit) {
+    const Road& road = roads().at(GetParam());
+    const fs::path package = copyOfStudy("Long");
+    std::unique_ptr<OrraStudioApp> app = openAt(package, OrraStudioScreen::overview);
+    OrraStudioState& state = app->legacyState();
+    OrraQualMemberCheck check = state.qualWorkspaceStorage().trustworthiness.memberChecks.front();
+    for (int line = 1; line <= 30; ++line) check.feedback += "Line " + std::to_string(line) + "\n";
+    state.updateMemberCheck(check);
+    const Place place{OrraStudioScreen::qualTrustworthiness, OrraQualTrustworthinessSection::member};
+    showPlace(*app, place);
+    QWidget& window = app->window();
+    auto* feedback = window.findChild<QPlainTextEdit*>(QStringLiteral("memberFeedback"));
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_EQ(feedback->toPlainText().toStdString(), check.feedback);
+    QScrollBar* own = feedback->verticalScrollBar();
+    ASSERT_GT(own->maximum(), 0) << "the text fits its field";
+    inSight(window, feedback);
+    QScrollBar* page = barOf(feedback);
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "with focus" : "without focus");
+        if (focused) giveFocus(feedback);
+        own->setValue(0);
+        const int pageAt = positionOf(page);
+        turnOver(window, feedback, -1);
+        EXPECT_GT(own->value(), 0) << "the text did not scroll";
+        EXPECT_EQ(positionOf(page), pageAt);
+        EXPECT_EQ(feedback->toPlainText().toStdString(), check.feedback);
+        EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
+        EXPECT_EQ(state.drafts().namesWithDrafts(), std::vector<std::string>());
+    }
+    own->setValue(own->maximum());
+    if (canScroll(page, -1)) {
+        const int pageAt = positionOf(page);
+        turnOver(window, feedback, -1);
+        EXPECT_GT(positionOf(page), pageAt) << "the page did not scroll on past the text's end";
+    }
+    EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
+    takeRoad(road, app, place);
+    app.reset();
+    const auto again = openAt(package, OrraStudioScreen::overview);
+    const auto& checks = again->legacyState().qualWorkspaceStorage().trustworthiness.memberChecks;
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks.front().feedback, check.feedback);
+    EXPECT_EQ(checks.front().outcome, check.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, WheelRoadsTest, ::testing::ValuesIn(WheelRoadsTest::wheelRoads()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 std::vector<std::string> roadNames() {
     std::vector<std::string> names;
