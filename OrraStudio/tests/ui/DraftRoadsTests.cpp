@@ -53,6 +53,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -1005,8 +1006,8 @@ TEST_F(DraftWindowTest, AnExcerptTypedBeforeADataReplaceStaysWithItsOwnParticipa
         auto app = openAt(package, OrraStudioScreen::qualCoding);
         OrraStudioState& state = app->legacyState();
         auto* shell = app->window().findChild<OrraStudioPipelineShellView*>();
-        auto* coding = shell ? dynamic_cast<OrraQualCodingView*>(shell->contentView()) : nullptr;
-        ASSERT_NE(coding, nullptr);
+        QPointer<OrraQualCodingView> coding = shell ? dynamic_cast<OrraQualCodingView*>(shell->contentView()) : nullptr;
+        ASSERT_TRUE(coding);
         QListView* list = coding->responseList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         settle(app->window());
@@ -1078,6 +1079,16 @@ TEST_F(DraftWindowTest, AnExcerptTypedBeforeADataReplaceStaysWithItsOwnParticipa
         if (row.road == Road::narrix) EXPECT_EQ(asked, "");
         const bool replaced = row.replace && row.road != Road::narrix;
         if (replaced) EXPECT_EQ(state.dataset().rowCount(), newRows.size());
+        if (!replaced && row.road == Road::importData) {
+            // Cancel: the card still holds the excerpt on Case 2, unsaved.
+            ASSERT_TRUE(coding);
+            EXPECT_EQ(coding->selectedResponse(), (OrraQualResponseRef{1, "comment"}));
+            EXPECT_EQ(coding->quoteField()->toPlainText(), typed);
+            SaveConfirmation* line = lineOf(app->window(), editorNamed(app->window(), "Quote excerpt"));
+            ASSERT_NE(line, nullptr);
+            EXPECT_TRUE(line->isVisibleTo(&app->window()));
+            EXPECT_EQ(line->text(), SaveConfirmation::unsavedText());
+        }
 
         if (state.projectURL() == package) {
             QWidget* focus = QApplication::focusWidget();
