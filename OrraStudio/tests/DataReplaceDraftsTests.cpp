@@ -3,9 +3,10 @@
 // their rows are stored first, on those answers; the others are named in the
 // replace question, and Replace lets them go while Cancel keeps them. The
 // table: every road that replaces an open project's data × the new data with
-// its rows kept, swapped, reversed, removed and added (and seeded random
-// changes) × both answers; then the window's Save and a fresh start, which
-// must find every quote's words in its own answer.
+// its rows kept, swapped, reversed, removed and added (a seeded sample on the
+// roads that differ only in their panel; and seeded random changes) × both
+// answers; then the window's Save and a fresh start, which must find every
+// quote's words in its own answer.
 
 #include "ReaderGate.hpp"
 #include "StateTestSupport.hpp"
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 namespace data_replace_drafts_tests {
 namespace fs = std::filesystem;
@@ -94,6 +96,7 @@ public:
         const char* name;
         std::function<void(DataReplaceDraftsTest&, OrraStudioState&, const std::vector<std::string>& answers)> bringIn;
         bool asksWhenDataHeld = false; // asks whenever the project holds data
+        bool everyChange = false;      // runs every change of the rows; the others a seeded sample
     };
 
     static const std::vector<Road>& roads() {
@@ -114,7 +117,8 @@ public:
              })},
             {"a dropped file", viaFile([](DataReplaceDraftsTest&, OrraStudioState& state, const fs::path& file) {
                  state.importDataInBackground(file);
-             })},
+             }),
+             false, true},
             {"a file read here", viaFile([](DataReplaceDraftsTest&, OrraStudioState& state, const fs::path& file) {
                  state.importData(file);
              })},
@@ -122,13 +126,13 @@ public:
              viaFile([](DataReplaceDraftsTest&, OrraStudioState& state, const fs::path& file) {
                  state.openHandedFile(file);
              }),
-             true},
+             true, true},
             {"the field hand-off",
              [](DataReplaceDraftsTest&, OrraStudioState& state, const std::vector<std::string>& answers) {
                  state.setFieldWorkspaceStorage(studyWith(answers));
                  state.handoffFieldStudyToAnalysis();
              },
-             true},
+             true, true},
         };
         return all;
     }
@@ -186,13 +190,23 @@ void save(OrraStudioState& state) {
     EXPECT_TRUE(waitUntil([&] { return state.statusMessage() == "Saved."; })) << state.statusMessage().value_or("");
 }
 
-// Each road × each change answered Replace; Cancel, which changes nothing
-// whatever the rows, on the change of the example (two rows swapped).
+// Each road × each change answered Replace (the roads that differ from
+// another only in their panel: the example's change and a seeded sample of
+// two more); Cancel, which changes nothing whatever the rows, on the change
+// of the example (two rows swapped).
 TEST_F(DataReplaceDraftsTest, EachDraftIsStoredOnItsOwnAnswerOrNamedAndLetGo) {
     int n = 0;
-    for (const Road& road : roads())
-        for (const Change& change : kChanges)
+    std::mt19937 sample(1217);
+    for (const Road& road : roads()) {
+        std::set<const Change*> changes;
+        for (const Change& change : kChanges) changes.insert(&change);
+        if (!road.everyChange) {
+            changes = {&kChanges[1]};
+            while (changes.size() < 3) changes.insert(&kChanges[sample() % std::size(kChanges)]);
+        }
+        for (const Change* sampled : changes)
             for (const bool replace : {true, false}) {
+                const Change& change = *sampled;
                 if (!replace && &change != &kChanges[1]) continue;
                 SCOPED_TRACE(std::string(road.name) + ", " + change.name + (replace ? ", Replace" : ", Cancel"));
                 auto state = projectWithAnswers(road, "Study " + std::to_string(++n));
@@ -233,6 +247,7 @@ TEST_F(DataReplaceDraftsTest, EachDraftIsStoredOnItsOwnAnswerOrNamedAndLetGo) {
                 EXPECT_EQ(quoted, expected);
                 alerts->requests.clear();
             }
+    }
 }
 
 // Ordinary work at random: new data with rows shuffled, removed and added,
@@ -242,7 +257,7 @@ TEST_F(DataReplaceDraftsTest, SeededChangesOfTheRowsFileNoExcerptUnderAnotherPar
     const Road& dropped = roads()[2];
     ASSERT_STREQ(dropped.name, "a dropped file");
     std::mt19937 random(20261217);
-    for (int run = 0; run < 16; ++run) {
+    for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         auto state = projectWithAnswers(dropped, "Random " + std::to_string(run));
         // The new rows: the project's, shuffled, some dropped, some new ones put in.

@@ -84,6 +84,7 @@ struct Editor {
     std::string name;
     bool held = false;
     bool names = false;
+    bool onAnswers = false; // its drafts are typed on answers: a replace that moves them lets them go
 };
 
 std::string rowName(const Editor& editor) {
@@ -331,11 +332,11 @@ protected:
                     EXPECT_NE(form, nullptr) << "listed, not shown: " << listed.name;
                     EXPECT_TRUE(listed.stores || listed.holds) << listed.name;
                     const bool named = form && namesField(form);
-                    if (listed.stores) found.push_back({screen, listed.name, false, named});
+                    if (listed.stores) found.push_back({screen, listed.name, false, named, listed.onAnswers});
                     // Held by what its fields hold: a text under a blank name, or a card no button stores.
                     // (A card that holds only a name another has is held by the takenName edit.)
                     const bool blankName = form && std::ranges::any_of(fieldsOf(form), isDraftName);
-                    if (listed.holds && (blankName || !listed.stores)) found.push_back({screen, listed.name, true, named});
+                    if (listed.holds && (blankName || !listed.stores)) found.push_back({screen, listed.name, true, named, listed.onAnswers});
                 }
             };
             collect();
@@ -737,7 +738,7 @@ protected:
             const std::string marker = t.marker.trimmed().toStdString();
             if (t.row.name == "Quote excerpt") {
                 // A replace that moved its answer let it go, as its question said.
-                const bool letGo = roads().at(GetParam()).replaces;
+                const bool letGo = t.row.onAnswers && roads().at(GetParam()).replaces;
                 const auto quoted = std::ranges::count(qual.quotes, marker, &OrraQualQuote::text);
                 EXPECT_EQ(quoted, t.edit == Edit::erased || letGo ? 0 : 1) << "quotes of \"" << marker << "\"";
                 continue;
@@ -811,6 +812,7 @@ TEST_P(DraftRoadsTest, WhatACardHoldsGoesToItsOwnRecordByTheRoad) {
     ASSERT_GE(rows.size(), 11u);
     ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.held; }));
     ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.names; }));
+    ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.onAnswers; }));
     const std::size_t recordsBefore = recordsOf(study()).size();
     int n = 0;
     int checked = 0;
@@ -868,7 +870,7 @@ TEST_P(DraftRoadsTest, WhatACardHoldsGoesToItsOwnRecordByTheRoad) {
                     ASSERT_EQ(alerts->requests.size(), 1u);
                     const std::string question = orra::testing::ScriptedAlerts::sentence(alerts->requests.front());
                     for (const Typed& t : batchTyped) {
-                        const bool letGo = t.row.name == "Quote excerpt" && t.edit == Edit::typed;
+                        const bool letGo = t.row.onAnswers && t.edit == Edit::typed;
                         const std::string words = "(\u201C" + t.marker.trimmed().toStdString() + "\u201D)";
                         EXPECT_EQ(question.find(words) != std::string::npos, letGo) << rowName(t.row) << ": " << question;
                     }
