@@ -597,12 +597,11 @@ protected:
             }
             return line + "\n";
         };
-        std::vector<std::vector<std::string>> rows;
-        for (std::size_t row = 0; row < data.rows.size(); ++row) {
-            std::vector<std::string> cells;
-            for (const std::string& header : data.headers) cells.push_back(data.values(header)[row]);
-            rows.push_back(std::move(cells));
-        }
+        std::vector<std::vector<std::string>> columns;
+        for (const std::string& header : data.headers) columns.push_back(data.values(header));
+        std::vector<std::vector<std::string>> rows(data.rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (const auto& column : columns) rows[row].push_back(column[row]);
         EXPECT_GE(rows.size(), 2u);
         if (rows.size() >= 2) std::swap(rows[0], rows[1]);
         std::string text = quoted(data.headers);
@@ -1113,9 +1112,9 @@ TEST_F(DraftWindowTest, AnExcerptTypedBeforeADataReplaceStaysWithItsOwnParticipa
         }
         if (replaced && letGo) EXPECT_NE(reopened.qualResponseText({1, "comment"}), "Parking was hard");
         if (narrixProject) {
+            // The project the import made holds nothing typed in the one left.
             again->legacyState().openProject(*narrixProject);
-            EXPECT_TRUE(again->legacyState().qualWorkspaceStorage().quotes.empty() ||
-                        std::ranges::none_of(again->legacyState().qualWorkspaceStorage().quotes,
+            EXPECT_TRUE(std::ranges::none_of(again->legacyState().qualWorkspaceStorage().quotes,
                                              [&](const OrraQualQuote& q) { return q.text == typed.toStdString(); }));
         }
     }
