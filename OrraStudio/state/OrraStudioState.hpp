@@ -375,7 +375,10 @@ public:
 
     // Every import asks first when it would replace the dataset of an open
     // project that has coded answers or quotes (the codes stay tied to row
-    // numbers); Cancel changes nothing.
+    // numbers); Cancel changes nothing. While drafts are typed on answers
+    // (the quote excerpt), it asks once the file is read, when it knows
+    // which of their answers the new data keeps: those drafts are stored
+    // first, on their answers; the others are named, and Replace lets them go.
     //
     // The import panel, then the file is read on a worker thread
     // (isImporting() meanwhile); back on the state's thread, a project is made
@@ -413,9 +416,12 @@ public:
     // The question before such a replacement, with Replace and Cancel:
     // "Replace the data of <title>?" over "Its <n> coded answers and <q>
     // quotes stay tied to row numbers and may no longer match their answers."
-    // (no detail when there are neither).
+    // (no detail when there are neither), then the drafts typed on answers
+    // the new data does not keep, each named with its words, which Replace
+    // lets go and Cancel keeps (draftsLetGoSentence).
     static ConfirmationRequest replaceDataConfirmation(const std::string& title, std::size_t codedAnswers,
-                                                       std::size_t quotes);
+                                                       std::size_t quotes,
+                                                       const std::vector<DraftEditors::AnswerDraft>& lettingGo = {});
     void setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID);
     void applyInferredStrands();
     void applyStrandToTextVariables(OrraVariableStrand strand);
@@ -1072,21 +1078,25 @@ private:
     bool keepHeldDraftsAtQuit();
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
+    // When an import asks before it replaces the open project's dataset:
+    // only when coded answers or quotes are tied to its rows (the user chose
+    // to import in the window), or whenever it holds data (a file handed to
+    // the window from outside); and whenever drafts are typed on answers the
+    // new data does not keep.
+    enum class ReplaceQuestion { whenCodesTied, whenDataHeld };
     // One import: the file, the label of its status text, whether a project
-    // is made for it when none is open, the project it began in, and the
-    // coded answers and quotes the user agreed to leave behind.
+    // is made for it when none is open, the project it began in, the coded
+    // answers and quotes the user agreed to leave behind (absent: not asked
+    // before the read, as drafts typed on answers wait for the data), and
+    // when it asks.
     struct ImportJob {
         std::filesystem::path url;
         std::string sourceLabel;
         bool makesProject = false;
         std::optional<std::filesystem::path> startedIn;
-        std::pair<std::size_t, std::size_t> confirmedCodes{0, 0};
+        std::optional<std::pair<std::size_t, std::size_t>> confirmedCodes;
+        ReplaceQuestion question = ReplaceQuestion::whenCodesTied;
     };
-    // When an import asks before it replaces the open project's dataset:
-    // only when coded answers or quotes are tied to its rows (the user chose
-    // to import in the window), or whenever it holds data (a file handed to
-    // the window from outside).
-    enum class ReplaceQuestion { whenCodesTied, whenDataHeld };
     // The job for a file, once the user agreed to any replacement; absent
     // when they cancelled.
     std::optional<ImportJob> prepareImport(const std::filesystem::path& url, std::string sourceLabel, bool makesProject,
@@ -1104,7 +1114,28 @@ private:
     // when there are none or the user chose Replace.
     bool confirmReplacingData(std::pair<std::size_t, std::size_t> codes);
     // Asks replaceDataConfirmation about the open project; true for Replace.
-    bool askToReplaceData(std::pair<std::size_t, std::size_t> codes);
+    bool askToReplaceData(std::pair<std::size_t, std::size_t> codes,
+                          const std::vector<DraftEditors::AnswerDraft>& lettingGo);
+    // Whether the question is asked whatever is tied to the rows: a file
+    // handed from outside, or a field hand-off, when the project holds data.
+    bool asksWhateverIsTied(ReplaceQuestion question) const;
+    // The drafts typed on answers that the new data does not keep: the words
+    // in its row and field differ (trimmed), or there is no such row or field.
+    std::vector<DraftEditors::AnswerDraft> draftsReplacedBy(const vantrel::ImportedDataset& incoming) const;
+    // Just before the new data replaces the open project's: asks when
+    // drafts are typed on answers it does not keep, when the question was
+    // not asked before the read and its road asks whatever is tied, or when
+    // the coded answers and quotes differ from those `agreed` to; on
+    // Replace, lets go of those drafts and stores every other draft typed on
+    // an answer first, on its answer. False: Cancel, nothing changed.
+    bool agreeToReplaceData(const vantrel::ImportedDataset& incoming,
+                            const std::optional<std::pair<std::size_t, std::size_t>>& agreed,
+                            ReplaceQuestion question);
+    // "Replace lets go of the quote excerpt typed on Case 2 of comment
+    // ("Parking was hard"), which is not stored yet: …. Cancel keeps it."
+    static std::string draftsLetGoSentence(const std::vector<DraftEditors::AnswerDraft>& lettingGo);
+    // How many characters of a draft's words the question quotes.
+    static constexpr std::size_t kLetGoWordsShown = 40;
     // A dataset as read, and what its adoption derives from its data, worked
     // out where it was read: the inferred roles and the default scale under
     // them (absent when the dataset was read on this thread).

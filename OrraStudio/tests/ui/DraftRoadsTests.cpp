@@ -5,7 +5,11 @@
 // Save a Copy, another step or screen, the start page, the field studio,
 // another project opened, made or imported from Narrix, Ctrl+Q, the window
 // closed and SIGTERM, and a change of what the screen shows (another answer,
-// field or display) before the window's Save. None of them asks. What no
+// field or display) before the window's Save. None of them asks but a data
+// replace (File ▸ Import Data… with the rows in another order, then the
+// window's Save), whose question names the excerpt typed on an answer the new
+// data moves and lets it go on Replace: no draft is filed under another
+// participant, and every other draft goes to its own record. What no
 // button may store (an add card's text under a blank name or a name another
 // record has, a row renamed to another's name, the joint display builder) is
 // held with the project: a fresh window shows it again on its card, still
@@ -37,6 +41,7 @@
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/desktop/OrraQuitSignals.hpp"
 #include "OrraStudio/app/integration/OrraPipelineStepScreens.hpp"
+#include "OrraStudio/app/qual/OrraQualCodingView.hpp"
 #include "OrraStudio/app/qual/OrraQualTrustworthinessView.hpp"
 #include "OrraStudio/app/shell/OrraPipelineInspector.hpp"
 #include "OrraStudio/app/shell/OrraPipelineStepperAndSidebar.hpp"
@@ -53,6 +58,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -93,6 +99,7 @@ struct Editor {
     std::string name;
     bool held = false;
     bool names = false;
+    bool onAnswers = false; // its drafts are typed on answers: a replace that moves them lets them go
 };
 
 std::string rowName(const Editor& editor) {
@@ -340,11 +347,11 @@ protected:
                     EXPECT_NE(form, nullptr) << "listed, not shown: " << listed.name;
                     EXPECT_TRUE(listed.stores || listed.holds) << listed.name;
                     const bool named = form && namesField(form);
-                    if (listed.stores) found.push_back({screen, listed.name, false, named});
+                    if (listed.stores) found.push_back({screen, listed.name, false, named, listed.onAnswers});
                     // Held by what its fields hold: a text under a blank name, or a card no button stores.
                     // (A card that holds only a name another has is held by the takenName edit.)
                     const bool blankName = form && std::ranges::any_of(fieldsOf(form), isDraftName);
-                    if (listed.holds && (blankName || !listed.stores)) found.push_back({screen, listed.name, true, named});
+                    if (listed.holds && (blankName || !listed.stores)) found.push_back({screen, listed.name, true, named, listed.onAnswers});
                 }
             };
             collect();
@@ -429,6 +436,7 @@ public:
         After after = After::sameProject;
         bool saves = false;     // says the window's Save sentence
         bool selection = false; // runs once per control that changes what the screen's cards edit
+        bool replaces = false;  // replaces the project's data, asked about (moving the answers under the excerpt)
     };
     // The roads out, by name: each leaves the card's screen or the window as the researcher would.
     static const std::map<std::string, Road>& roads() {
@@ -486,6 +494,23 @@ public:
                   test.waitForSaved(app.legacyState());
               },
               After::sameProject, true, true}},
+            // The data replaced by File ▸ Import Data… with the first two rows
+            // swapped, answered Replace, then the window's Save.
+            {"ImportDataReplaced",
+             {[](DraftRoadsTest& test, OrraStudioApp& app, const std::string& batch, QWidget*) {
+                  OrraStudioState& state = app.legacyState();
+                  test.dialogs->openAnswers.push_back(test.firstRowsSwapped(state, batch));
+                  test.alerts->answers = {true};
+                  trigger(app, "File", QStringLiteral("Import Data…"));
+                  EXPECT_TRUE(orra::testing::waitUntil([&] {
+                      QCoreApplication::processEvents();
+                      return !state.isImporting();
+                  }));
+                  settle(app.window());
+                  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+                  test.waitForSaved(state);
+              },
+              After::sameProject, true, false, true}},
             {"AnotherStep",
              {[](DraftRoadsTest&, OrraStudioApp& app, const std::string&, QWidget*) {
                   for (auto* widget : app.window().findChildren<QWidget*>()) {
@@ -573,6 +598,33 @@ public:
 protected:
     // The copies a Save a Copy made, the last one's first stores checked at once.
     std::vector<fs::path> copies;
+
+    // The project's data as a CSV file, its first two rows swapped: each of
+    // their answers now in the other's row.
+    fs::path firstRowsSwapped(const OrraStudioState& state, const std::string& batch) const {
+        const vantrel::ImportedDataset& data = state.dataset();
+        const auto quoted = [](const std::vector<std::string>& cells) {
+            std::string line;
+            for (const std::string& cell : cells) {
+                std::string escaped;
+                for (const char c : cell) escaped += c == '"' ? std::string("\"\"") : std::string(1, c);
+                line += (line.empty() ? "\"" : ",\"") + escaped + "\"";
+            }
+            return line + "\n";
+        };
+        std::vector<std::vector<std::string>> columns;
+        for (const std::string& header : data.headers) columns.push_back(data.values(header));
+        std::vector<std::vector<std::string>> rows(data.rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (const auto& column : columns) rows[row].push_back(column[row]);
+        EXPECT_GE(rows.size(), 2u);
+        if (rows.size() >= 2) std::swap(rows[0], rows[1]);
+        std::string text = quoted(data.headers);
+        for (const auto& cells : rows) text += quoted(cells);
+        const fs::path file = root() / ("Swapped " + batch + ".csv");
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
 
     // One row as typed: what went into which field of which record.
     struct Typed {
@@ -699,8 +751,10 @@ protected:
             SCOPED_TRACE(rowName(t.row) + ", " + nameOf(t.edit));
             const std::string marker = t.marker.trimmed().toStdString();
             if (t.row.name == "Quote excerpt") {
+                // A replace that moved its answer let it go, as its question said.
+                const bool letGo = t.row.onAnswers && roads().at(GetParam()).replaces;
                 const auto quoted = std::ranges::count(qual.quotes, marker, &OrraQualQuote::text);
-                EXPECT_EQ(quoted, t.edit == Edit::erased ? 0 : 1) << "quotes of \"" << marker << "\"";
+                EXPECT_EQ(quoted, t.edit == Edit::erased || letGo ? 0 : 1) << "quotes of \"" << marker << "\"";
                 continue;
             }
             if (t.edit == Edit::erased) {
@@ -772,6 +826,7 @@ TEST_P(DraftRoadsTest, WhatACardHoldsGoesToItsOwnRecordByTheRoad) {
     ASSERT_GE(rows.size(), 11u);
     ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.held; }));
     ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.names; }));
+    ASSERT_TRUE(std::ranges::any_of(rows, [](const Editor& row) { return row.onAnswers; }));
     const std::size_t recordsBefore = recordsOf(study()).size();
     int n = 0;
     int checked = 0;
@@ -824,7 +879,18 @@ TEST_P(DraftRoadsTest, WhatACardHoldsGoesToItsOwnRecordByTheRoad) {
                 saved = savedSentence(held);
                 road.go(*this, *app, id, selections[s]);
                 EXPECT_TRUE(alerts->choiceRequests.empty()) << "asked: " << alerts->choiceRequests.front().message;
-                EXPECT_TRUE(alerts->requests.empty()) << "asked: " << alerts->requests.front().message;
+                if (road.replaces) {
+                    // The replace question alone, naming the excerpt typed (its answer moved) and no other draft.
+                    ASSERT_EQ(alerts->requests.size(), 1u);
+                    const std::string question = orra::testing::ScriptedAlerts::sentence(alerts->requests.front());
+                    for (const Typed& t : batchTyped) {
+                        const bool letGo = t.row.onAnswers && t.edit == Edit::typed;
+                        const std::string words = "(\u201C" + t.marker.trimmed().toStdString() + "\u201D)";
+                        EXPECT_EQ(question.find(words) != std::string::npos, letGo) << rowName(t.row) << ": " << question;
+                    }
+                } else {
+                    EXPECT_TRUE(alerts->requests.empty()) << "asked: " << alerts->requests.front().message;
+                }
                 if (road.after == After::anotherProject) {
                     // The project opened in its place holds none of the drafts of the one left.
                     EXPECT_TRUE(app->legacyState().drafts().held().empty());
@@ -1348,6 +1414,160 @@ TEST_P(WheelRoadsTest, AFocusedWheelAndAClickStillEditAndTheRoadStoresIt) {
                 if (formOf(controls[i]))
                     EXPECT_EQ(uitest::shownValue(controls[i]), values[static_cast<qsizetype>(i)])
                         << controls[i]->accessibleName().toStdString();
+// The excerpt typed on Case 2 and a data replace: the example (File ▸ Import
+// Data… with the survey's rows in another order, Case 2 now another
+// participant's answer, then the window's Save) and its neighbours: Cancel,
+// rows added (the answer stays), a file handed from outside with a row
+// removed, the field hand-off, and a Narrix import. A fresh window then finds
+// the excerpt on Case 2 of the data it was typed on, or nowhere, as the
+// question said, and no quote whose words are not in its own answer.
+TEST_F(DraftWindowTest, AnExcerptTypedBeforeADataReplaceStaysWithItsOwnParticipant) {
+    // The study's rows (id, team, score, comment, visit), and a participant it has not seen.
+    const std::vector<std::vector<std::string>> studyRows = {
+        {"1", "A", "3", "Loved the friendly staff", "Came for the garden"},
+        {"2", "B", "5", "Parking was hard", "Stayed two nights"},
+        {"3", "A", "4", "Too busy", "Met the nurse"}};
+    const std::vector<std::string> newcomer = {"4", "B", "2", "\u062E\u062F\u0645\u0629 \u0645\u0645\u062A\u0627\u0632\u0629",
+                                               "Came by bus"};
+    enum class Road { importData, handedFile, fieldHandoff, narrix };
+    struct Row {
+        const char* name;
+        Road road;
+        std::vector<int> rows; // the new data's rows: the study's row each holds, or -1 for the newcomer
+        bool replace = true;
+    };
+    const Row table[] = {
+        {"the example: Import Data…, the rows in another order", Road::importData, {0, -1, 2, 1}},
+        {"Import Data…, the rows in another order, Cancel", Road::importData, {0, -1, 2, 1}, false},
+        {"Import Data…, a row added at the end", Road::importData, {0, 1, 2, -1}},
+        {"a file handed from outside, the first row removed", Road::handedFile, {1, 2}},
+        {"the field hand-off, a row added at the end", Road::fieldHandoff, {0, 1, 2, -1}},
+        {"a Narrix import", Road::narrix, {}},
+    };
+    const QString typed = QStringLiteral("Parking was hard");
+    int n = 0;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const fs::path package = copyOfStudy("Excerpt " + std::to_string(++n));
+        std::vector<std::vector<std::string>> newRows;
+        for (const int from : row.rows) newRows.push_back(from < 0 ? newcomer : studyRows[static_cast<std::size_t>(from)]);
+        // The excerpt's answer stays when Case 2 of the new data is still its participant's.
+        const bool answerStays = row.rows.size() > 1 && row.rows[1] == 1;
+        alerts->requests.clear();
+        alerts->answers = {row.replace};
+
+        auto app = openAt(package, OrraStudioScreen::qualCoding);
+        OrraStudioState& state = app->legacyState();
+        auto* shell = app->window().findChild<OrraStudioPipelineShellView*>();
+        QPointer<OrraQualCodingView> coding = shell ? dynamic_cast<OrraQualCodingView*>(shell->contentView()) : nullptr;
+        ASSERT_TRUE(coding);
+        QListView* list = coding->responseList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        settle(app->window());
+        ASSERT_EQ(coding->selectedResponse(), (OrraQualResponseRef{1, "comment"}));
+        coding->quoteField()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(coding->quoteField(), typed);
+        settle(app->window());
+
+        const auto waitForRead = [&] {
+            EXPECT_TRUE(orra::testing::waitUntil([&] {
+                QCoreApplication::processEvents();
+                return !state.isImporting();
+            }));
+            settle(app->window());
+        };
+        const auto csv = [&] {
+            std::string text = "id,team,score,comment,visit\n";
+            for (const auto& cells : newRows) {
+                for (std::size_t i = 0; i < cells.size(); ++i) text += (i ? "," : "") + cells[i];
+                text += "\n";
+            }
+            const fs::path file = root() / ("New rows " + std::to_string(n) + ".csv");
+            std::ofstream(file, std::ios::binary) << text;
+            return file;
+        };
+        std::optional<fs::path> narrixProject;
+        switch (row.road) {
+        case Road::importData:
+            dialogs->openAnswers.push_back(csv());
+            trigger(*app, "File", QStringLiteral("Import Data…"));
+            waitForRead();
+            break;
+        case Road::handedFile:
+            state.openHandedFile(csv());
+            waitForRead();
+            break;
+        case Road::fieldHandoff: {
+            // The field studio, then its Continue to analysis, the cases answering "comment".
+            OrraFieldWorkspace study = OrraFieldWorkspace::makeDefault(fixedNow());
+            study.prompts = {{"Q1", "comment", "Explains", std::nullopt}};
+            study.cases.clear();
+            for (const auto& cells : newRows) {
+                study.cases.push_back(OrraFieldCase::makeDefault("P" + cells[0], fixedNow()));
+                study.cases.back().openResponses["Q1"] = cells[3];
+            }
+            state.setFieldWorkspaceStorage(study);
+            state.setFieldStudioActive(true);
+            settle(app->window());
+            state.handoffFieldStudyToAnalysis();
+            waitForRead();
+            break;
+        }
+        case Road::narrix:
+            narrixProject = root() / ("Narrix " + std::to_string(n) + ".vorra");
+            dialogs->openAnswers.push_back(orra::testing::modelTestData() / "handoff" / "Study.vqual-handoff");
+            dialogs->saveAnswers.push_back(*narrixProject);
+            trigger(*app, "File", QStringLiteral("Import from Narrix…"));
+            waitForProject(state, *narrixProject);
+            break;
+        }
+
+        // What was asked: the excerpt named where its answer goes, the quote it became counted where it was stored first.
+        std::string asked;
+        for (const ConfirmationRequest& request : alerts->requests)
+            asked += orra::testing::ScriptedAlerts::sentence(request) + "\n";
+        const bool letGo = (row.road == Road::importData || row.road == Road::handedFile) && !answerStays;
+        EXPECT_EQ(asked.find("Case 2 of comment (\u201CParking was hard\u201D)") != std::string::npos, letGo) << asked;
+        if (row.road == Road::fieldHandoff) EXPECT_THAT(asked, ::testing::HasSubstr("1 coded answer and 1 quote"));
+        if (row.road == Road::narrix) EXPECT_EQ(asked, "");
+        const bool replaced = row.replace && row.road != Road::narrix;
+        if (replaced) EXPECT_EQ(state.dataset().rowCount(), newRows.size());
+        if (!replaced && row.road == Road::importData) {
+            // Cancel: the card still holds the excerpt on Case 2, unsaved.
+            ASSERT_TRUE(coding);
+            EXPECT_EQ(coding->selectedResponse(), (OrraQualResponseRef{1, "comment"}));
+            EXPECT_EQ(coding->quoteField()->toPlainText(), typed);
+            SaveConfirmation* line = lineOf(app->window(), editorNamed(app->window(), "Quote excerpt"));
+            ASSERT_NE(line, nullptr);
+            EXPECT_TRUE(line->isVisibleTo(&app->window()));
+            EXPECT_EQ(line->text(), SaveConfirmation::unsavedText());
+        }
+
+        if (state.projectURL() == package) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &app->window(), Qt::Key_S, Qt::ControlModifier);
+            waitForSaved(state);
+        }
+        app.reset();
+
+        const auto again = openAt(package, OrraStudioScreen::qualQuotes);
+        const OrraStudioState& reopened = again->legacyState();
+        const auto& quotes = reopened.qualWorkspaceStorage().quotes;
+        for (const OrraQualQuote& quote : quotes)
+            EXPECT_THAT(reopened.qualResponseText(quote.response), ::testing::HasSubstr(quote.text))
+                << "\"" << quote.text << "\" filed under " << caseLabel(quote.response.rowIndex);
+        const bool quoted = !(replaced && letGo);
+        ASSERT_EQ(quotes.size(), quoted ? 1u : 0u);
+        if (quoted) {
+            EXPECT_EQ(quotes[0].text, typed.toStdString());
+            EXPECT_EQ(quotes[0].response, (OrraQualResponseRef{1, "comment"}));
+        }
+        if (replaced && letGo) EXPECT_NE(reopened.qualResponseText({1, "comment"}), "Parking was hard");
+        if (narrixProject) {
+            // The project the import made holds nothing typed in the one left.
+            again->legacyState().openProject(*narrixProject);
+            EXPECT_TRUE(std::ranges::none_of(again->legacyState().qualWorkspaceStorage().quotes,
+                                             [&](const OrraQualQuote& q) { return q.text == typed.toStdString(); }));
         }
     }
 }
