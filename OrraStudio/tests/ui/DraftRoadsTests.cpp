@@ -1414,6 +1414,63 @@ TEST_P(WheelRoadsTest, AFocusedWheelAndAClickStillEditAndTheRoadStoresIt) {
                 if (formOf(controls[i]))
                     EXPECT_EQ(uitest::shownValue(controls[i]), values[static_cast<qsizetype>(i)])
                         << controls[i]->accessibleName().toStdString();
+        }
+    }
+}
+
+// A card's text area holding more than it shows (a member check's
+// feedback of 30 lines) scrolls its own text under the wheel, the keyboard on
+// it or not, and says no "Unsaved changes"; past the end of its text the page
+// scrolls on. The road then stores nothing the researcher did not type.
+TEST_P(WheelRoadsTest, AWheelScrollingTheLongTextOfACardIsNoEdit) {
+    const Road& road = roads().at(GetParam());
+    const fs::path package = copyOfStudy("Long");
+    std::unique_ptr<OrraStudioApp> app = openAt(package, OrraStudioScreen::overview);
+    OrraStudioState& state = app->legacyState();
+    OrraQualMemberCheck check = state.qualWorkspaceStorage().trustworthiness.memberChecks.front();
+    for (int line = 1; line <= 30; ++line) check.feedback += "Line " + std::to_string(line) + "\n";
+    state.updateMemberCheck(check);
+    const Place place{OrraStudioScreen::qualTrustworthiness, OrraQualTrustworthinessSection::member};
+    showPlace(*app, place);
+    QWidget& window = app->window();
+    auto* feedback = window.findChild<QPlainTextEdit*>(QStringLiteral("memberFeedback"));
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_EQ(feedback->toPlainText().toStdString(), check.feedback);
+    QScrollBar* own = feedback->verticalScrollBar();
+    ASSERT_GT(own->maximum(), 0) << "the text fits its field";
+    inSight(window, feedback);
+    QScrollBar* page = barOf(feedback);
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "with focus" : "without focus");
+        if (focused) giveFocus(feedback);
+        own->setValue(0);
+        const int pageAt = positionOf(page);
+        turnOver(window, feedback, -1);
+        EXPECT_GT(own->value(), 0) << "the text did not scroll";
+        EXPECT_EQ(positionOf(page), pageAt);
+        EXPECT_EQ(feedback->toPlainText().toStdString(), check.feedback);
+        EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
+        EXPECT_EQ(state.drafts().namesWithDrafts(), std::vector<std::string>());
+    }
+    own->setValue(own->maximum());
+    if (canScroll(page, -1)) {
+        const int pageAt = positionOf(page);
+        turnOver(window, feedback, -1);
+        EXPECT_GT(positionOf(page), pageAt) << "the page did not scroll on past the text's end";
+    }
+    EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
+    takeRoad(road, app, place);
+    app.reset();
+    const auto again = openAt(package, OrraStudioScreen::overview);
+    const auto& checks = again->legacyState().qualWorkspaceStorage().trustworthiness.memberChecks;
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks.front().feedback, check.feedback);
+    EXPECT_EQ(checks.front().outcome, check.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, WheelRoadsTest, ::testing::ValuesIn(WheelRoadsTest::wheelRoads()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
 // The excerpt typed on Case 2 and a data replace: the example (File ▸ Import
 // Data… with the survey's rows in another order, Case 2 now another
 // participant's answer, then the window's Save) and its neighbours: Cancel,
@@ -1571,59 +1628,6 @@ TEST_F(DraftWindowTest, AnExcerptTypedBeforeADataReplaceStaysWithItsOwnParticipa
         }
     }
 }
-
-// A card's text area holding more than it shows (a member check's
-// feedback of 30 lines) scrolls its own text under the wheel, the keyboard on
-// it or not, and says no "Unsaved changes"; past the end of its text the page
-// scrolls on. The road then stores nothing the researcher did not type.
-TEST_P(WheelRoadsTest, AWheelScrollingTheLongTextOfACardIsNoEdit) {
-    const Road& road = roads().at(GetParam());
-    const fs::path package = copyOfStudy("Long");
-    std::unique_ptr<OrraStudioApp> app = openAt(package, OrraStudioScreen::overview);
-    OrraStudioState& state = app->legacyState();
-    OrraQualMemberCheck check = state.qualWorkspaceStorage().trustworthiness.memberChecks.front();
-    for (int line = 1; line <= 30; ++line) check.feedback += "Line " + std::to_string(line) + "\n";
-    state.updateMemberCheck(check);
-    const Place place{OrraStudioScreen::qualTrustworthiness, OrraQualTrustworthinessSection::member};
-    showPlace(*app, place);
-    QWidget& window = app->window();
-    auto* feedback = window.findChild<QPlainTextEdit*>(QStringLiteral("memberFeedback"));
-    ASSERT_NE(feedback, nullptr);
-    ASSERT_EQ(feedback->toPlainText().toStdString(), check.feedback);
-    QScrollBar* own = feedback->verticalScrollBar();
-    ASSERT_GT(own->maximum(), 0) << "the text fits its field";
-    inSight(window, feedback);
-    QScrollBar* page = barOf(feedback);
-    for (const bool focused : {false, true}) {
-        SCOPED_TRACE(focused ? "with focus" : "without focus");
-        if (focused) giveFocus(feedback);
-        own->setValue(0);
-        const int pageAt = positionOf(page);
-        turnOver(window, feedback, -1);
-        EXPECT_GT(own->value(), 0) << "the text did not scroll";
-        EXPECT_EQ(positionOf(page), pageAt);
-        EXPECT_EQ(feedback->toPlainText().toStdString(), check.feedback);
-        EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
-        EXPECT_EQ(state.drafts().namesWithDrafts(), std::vector<std::string>());
-    }
-    own->setValue(own->maximum());
-    if (canScroll(page, -1)) {
-        const int pageAt = positionOf(page);
-        turnOver(window, feedback, -1);
-        EXPECT_GT(positionOf(page), pageAt) << "the page did not scroll on past the text's end";
-    }
-    EXPECT_EQ(unsavedCards(window), std::vector<std::string>());
-    takeRoad(road, app, place);
-    app.reset();
-    const auto again = openAt(package, OrraStudioScreen::overview);
-    const auto& checks = again->legacyState().qualWorkspaceStorage().trustworthiness.memberChecks;
-    ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks.front().feedback, check.feedback);
-    EXPECT_EQ(checks.front().outcome, check.outcome);
-}
-
-INSTANTIATE_TEST_SUITE_P(Roads, WheelRoadsTest, ::testing::ValuesIn(WheelRoadsTest::wheelRoads()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 std::vector<std::string> roadNames() {
     std::vector<std::string> names;
