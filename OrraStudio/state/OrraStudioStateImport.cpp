@@ -515,6 +515,7 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
                                     [&](const vantrel::DataVariable& variable) { return variable.id == variableID; });
     if (match == variables.end()) return;
     applyStrand(strand, *match);
+    VariableRoles::summariseNumbersForItsRole(*match, *dataset_);
     replaceVariables(std::move(variables));
 
     setDirty(true);

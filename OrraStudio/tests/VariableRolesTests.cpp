@@ -78,8 +78,9 @@ TEST(VariableRoleRules, BulkRulesRewriteEveryVariableFromTheRoleTable) {
          {item, background, item, outcome, background, text, text, admin, excluded}},
         {"text variables to exclude", textVariablesRule(OrraVariableStrand::exclude),
          {background, background, item, outcome, background, excluded, excluded, admin, excluded}},
+        // The numeric id stays an identifier: its numbers are labels.
         {"numeric variables to outcome", numericVariablesRule(OrraVariableStrand::quantOutcome),
-         {outcome, background, outcome, outcome, background, text, outcome, outcome, excluded}},
+         {outcome, background, outcome, outcome, background, text, outcome, admin, excluded}},
     };
     for (const Case& c : cases) {
         std::vector<DataVariable> variables = mixedVariables();

@@ -179,7 +179,7 @@ std::string note(std::string_view header, const Column& column, Road road) {
 }
 
 std::string noteTail(std::string_view header) {
-    return quoted(header) + " was read as the rows' names, an identifier offered to no analysis.";
+    return quoted(header) + std::string(kOfferedToNoAnalysis);
 }
 
 std::string noteTailGivenRole(std::string_view header, std::string_view roleLabel) {

@@ -75,8 +75,11 @@ bool holdsLabels(const std::vector<std::string_view>& cells);
 std::string note(std::string_view header, const Column& column, Road road);
 
 // The last words of every such note: "“<header>” was read as the rows'
-// names, an identifier offered to no analysis."; and how they read once the
-// researcher has given the column another role (its label).
+// names, an identifier offered to no analysis." (kOfferedToNoAnalysis after
+// the name); and how they read once the researcher has given the column
+// another role (its label).
+inline constexpr std::string_view kOfferedToNoAnalysis =
+    " was read as the rows' names, an identifier offered to no analysis.";
 std::string noteTail(std::string_view header);
 std::string noteTailGivenRole(std::string_view header, std::string_view roleLabel);
 

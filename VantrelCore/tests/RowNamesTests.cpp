@@ -31,7 +31,7 @@ bool endsWith(const std::vector<std::string>& notes, const std::string& tail) {
 
 std::int64_t rowNameNotes(const std::vector<std::string>& notes) {
     return std::count_if(notes.begin(), notes.end(), [](const std::string& note) {
-        return note.ends_with("was read as the rows' names, an identifier offered to no analysis.");
+        return note.ends_with(RowNames::kOfferedToNoAnalysis);
     });
 }
 
