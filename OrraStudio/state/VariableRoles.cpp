@@ -38,8 +38,9 @@ StrandRule numericVariablesRule(OrraVariableStrand role) {
     };
 }
 
-void summariseNumbersForItsRole(DataVariable& variable, const vantrel::ImportedDataset& dataset) {
-    if (vantrel::isIgnoredForAnalysis(variable.assignedType) || variable.numericSummary || variable.numberLikeCount == 0)
+void summariseNumbersForItsRole(DataVariable& variable, VariableKind before, const vantrel::ImportedDataset& dataset) {
+    if (!vantrel::isIgnoredForAnalysis(before) || vantrel::isIgnoredForAnalysis(variable.assignedType) ||
+        variable.numericSummary || variable.numberLikeCount == 0)
         return;
     const DataVariable cells = vantrel::VariableClassifier::classify(variable.name, dataset.values(variable.name));
     variable.numericSummary = cells.numericSummary;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,79 @@ TEST_F(RowNamesStateTest, NoBulkActionOrDefaultMakesTheRowsNamesAFigure) {
             }
             EXPECT_EQ(dataQualityNames(), numbers);
         }
+        // The exported report states nothing of them either.
+        const auto exported = root / ("report " + std::to_string(opened) + ".txt");
+        state->exportReport(exported);
+        state->flushAreaWrites();
+        const std::string report = vantrel::Files::readAll(exported);
+        EXPECT_NE(report.find("QUANTITATIVE RESULTS"), std::string::npos);
+        for (std::size_t i = 0; i < k; ++i) {
+            const std::string& name = state->dataset().variables[i].name;
+            EXPECT_EQ(report.find("\n  " + name + ": "), std::string::npos) << report;
+            EXPECT_EQ(report.find(" by " + name + ": "), std::string::npos) << report;
+            EXPECT_EQ(report.find("\n  " + name + " by "), std::string::npos) << report;
+        }
+    }
+}
+
+// Seeded sequences of ordinary work on files of the table: bulk actions and
+// roles picked by hand, at random. A bulk action never takes the rows' names
+// out of the identifier role; while they are the identifier no figure, list
+// or report line reads them and the note says they are offered to no
+// analysis; once the researcher gives them a role that takes figures, Data
+// Quality reads them and the note names that role.
+TEST_F(RowNamesStateTest, SequencesOfOrdinaryWorkKeepTheNoteTrueToTheRole) {
+    const char* const files[] = {"r-write-csv-bootstrap.csv", "pandas-concat-to-csv-semicolon.csv",
+                                 "pandas-rewrites-r-bootstrap.xlsx", "pandas-filter-to-stata.dta"};
+    std::mt19937 random(124);
+    int opened = 0;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const auto url = makePackage("Walk " + std::to_string(++opened), "Walk");
+        OrraProjectDatasetStore::save(
+            vantrel::SpreadsheetImporter::importData(engineTestData() / "row-names" / file), url);
+        state = makeState();
+        state->openProject(url);
+        const DataVariable names = state->dataset().variables.front();
+        ASSERT_EQ(names.assignedType, VariableKind::administrative);
+        const auto roles = vantrel::allCases<OrraVariableStrand>();
+        for (int step = 0; step < 40; ++step) {
+            const bool identifierBefore =
+                state->dataset().variables.front().assignedType == VariableKind::administrative;
+            std::string did;
+            const int action = std::uniform_int_distribution<int>(0, 4)(random);
+            if (action < 3) {
+                did = kActions[action + 1].what;
+                kActions[action + 1].run(*state);
+            } else {
+                const auto& variables = state->dataset().variables;
+                const DataVariable picked =
+                    variables[std::uniform_int_distribution<std::size_t>(0, variables.size() - 1)(random)];
+                const OrraVariableStrand role = roles[std::uniform_int_distribution<std::size_t>(0, roles.size() - 1)(random)];
+                did = picked.name + " as " + std::string(label(role));
+                state->setStrand(role, picked.id);
+            }
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + did);
+            const DataVariable& now = state->dataset().variables.front();
+            const bool identifier = now.assignedType == VariableKind::administrative;
+            if (identifierBefore && did.find(" as ") == std::string::npos) {
+                EXPECT_TRUE(identifier);
+            }
+            const std::vector<std::string> notes = VariableRoles::importNotes(state->dataset());
+            const bool offered = std::any_of(notes.begin(), notes.end(), [&](const std::string& note) {
+                return note.ends_with(vantrel::RowNames::noteTail(now.name));
+            });
+            EXPECT_EQ(offered, identifier);
+            const auto read = dataQualityNames();
+            const bool figures = !vantrel::isIgnoredForAnalysis(now.assignedType) && now.holdsNumbers();
+            EXPECT_EQ(std::count(read.begin(), read.end(), now.name), figures ? 1 : 0);
+            if (figures) {
+                EXPECT_TRUE(now.numericSummary.has_value());
+            }
+            if (identifier) {
+                EXPECT_EQ(linesAbout(now.name), std::vector<std::string>{});
+            }
+        }
     }
 }
 
@@ -171,6 +245,14 @@ TEST_F(RowNamesStateTest, ARoleGivenByHandOffersTheRowsNamesAndTheNoteSaysSo) {
     EXPECT_EQ(state->dataset().variables.front().assignedType, VariableKind::administrative);
     EXPECT_TRUE(says(offered));
     EXPECT_EQ(notes(), state->dataset().importMetadata.notes);
+
+    // Excluded by hand, then taken by "Numeric → Quant items" as every column
+    // of numbers that is no identifier: an item summarised like the others.
+    state->setStrand(OrraVariableStrand::exclude, names.id);
+    state->applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+    EXPECT_EQ(state->dataset().variables.front().assignedType, VariableKind::psychometricItem);
+    EXPECT_TRUE(state->dataset().variables.front().numericSummary.has_value());
+    EXPECT_TRUE(says(vantrel::RowNames::noteTailGivenRole("Column 1", "Quantitative item")));
 }
 
 } // namespace

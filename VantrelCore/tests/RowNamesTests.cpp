@@ -67,7 +67,9 @@ TEST(RowNamesTable, EachWritersColumnsOfTheRowsNamesAreTheIdentifier) {
             EXPECT_FALSE(names.numericSummary.has_value());
             EXPECT_FALSE(names.scaleRange.has_value());
             EXPECT_FALSE(names.isNumberColumn());
-            if (!(i == 0 && headerLacks)) EXPECT_TRUE(endsWith(notes, RowNames::noteTail(names.name)));
+            if (!(i == 0 && headerLacks)) {
+                EXPECT_TRUE(endsWith(notes, RowNames::noteTail(names.name)));
+            }
         }
         EXPECT_EQ(rowNameNotes(notes), static_cast<std::int64_t>(k) - (headerLacks ? 1 : 0));
 
