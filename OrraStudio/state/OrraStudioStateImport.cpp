@@ -608,7 +608,9 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
     const auto match = std::find_if(variables.begin(), variables.end(),
                                     [&](const vantrel::DataVariable& variable) { return variable.id == variableID; });
     if (match == variables.end()) return;
+    const vantrel::VariableKind before = match->assignedType;
     applyStrand(strand, *match);
+    VariableRoles::summariseNumbersForItsRole(*match, before, *dataset_);
     replaceVariables(std::move(variables));
 
     setDirty(true);
@@ -618,6 +620,8 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
 void OrraStudioState::mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule) {
     std::vector<vantrel::DataVariable> variables = dataset_->variables;
     VariableRoles::applyStrandRule(variables, rule);
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        VariableRoles::summariseNumbersForItsRole(variables[i], dataset_->variables[i].assignedType, *dataset_);
     replaceVariables(std::move(variables));
 
     setDirty(true);
