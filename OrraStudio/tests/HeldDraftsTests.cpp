@@ -210,7 +210,10 @@ TEST_F(HeldDraftsTest, AValueTheSettingsRefuseIsSaidByTheSaveUntilAWriteLands) {
     state->flushAreaWrites();
     const std::string notKept(OrraStudioState::kHeldDraftsNotKept);
     EXPECT_EQ(state->statusMessage(), notKept);
-    // Still held in this window: the card made again shows it.
+    // Still held in this window: the card made again shows it, also after another project.
+    EXPECT_EQ(heldText(*state), "Parking");
+    state->openProject(makePackage("Other", "Other"));
+    state->openProject(package);
     EXPECT_EQ(heldText(*state), "Parking");
     // The window's Save does not cover the failure with its own sentence: it says both.
     const std::string held =
@@ -444,6 +447,16 @@ TEST_F(HeldDraftsTest, TwoWindowsOnOneProjectKeepEachOthersTextCardByCard) {
                 EXPECT_EQ(shown, (C::Texts{{C::addCode, "Waiting times"}, {C::staff, "Staff help, as read"},
                                            {C::parking, "Parking"}, {C::check, "Confirmed by two"}}))
                     << described(shown);
+                // A writable window that erases the read-only window's text it shows takes it over:
+                // it stays erased, in either kind of window.
+                auto taking = makeStateOn(ini);
+                taking->openProject(package);
+                cards.make(*taking);
+                cards.type({{C::parking, ""}});
+                take(road, taking);
+                closeWithoutRoad(taking);
+                EXPECT_EQ(freshWindowShows(false)[C::parking], "");
+                EXPECT_EQ(freshWindowShows(true)[C::parking], "");
             }
         }
     }

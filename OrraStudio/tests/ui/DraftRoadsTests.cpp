@@ -931,7 +931,7 @@ TEST_F(DraftWindowTest, ARefusedHeldTextIsAskedAboutOnceAtEveryQuit) {
              EXPECT_TRUE(orra::testing::waitUntil([&] {
                  QCoreApplication::processEvents();
                  return alerts->choiceRequests.size() > before || !app.window().isVisible();
-             }));
+             }, orra::testing::kWaitLimitMilliseconds));
          }},
     };
     struct Answer {
