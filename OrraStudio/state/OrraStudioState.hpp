@@ -20,6 +20,7 @@
 #include "OrraStudio/state/DraftEditors.hpp"
 #include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/HeldDraftsValue.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraQualWorkspaceJournal.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
@@ -137,18 +138,19 @@ public:
     // confirmQuitting()), so open drafts never outlive a road out unstored.
     DraftEditors& drafts() { return drafts_; }
     const DraftEditors& drafts() const { return drafts_; }
-    // What a project's cards hold that no button of theirs may store yet.
-    using HeldDrafts = std::map<DraftEditors::Key, DraftEditors::Fields>;
     // Stores every draft (DraftEditors::commitAll) and keeps what the cards
     // hold that no button of theirs may store yet with the project it was
-    // typed in, here and in the user's settings (kHeldDraftsKey, by the
-    // package's canonical path, links followed), so the project's next open,
-    // in this window or after a restart, shows it on its card again. The
-    // window's Save then says which cards hold such changes in place of
-    // "Saved.". The settings' value is read, merged and written under their
-    // hold (SettingsStore::holdValues), so windows of several processes on one
-    // settings file keep each other's entries; a write the settings refuse is
-    // said, by the window's Save too, and asked about at a quit.
+    // typed in, in the user's settings (kHeldDraftsKey, by the package's
+    // place and identity: HeldDraftsValue), so the project's next open, in
+    // this window or another, or after a restart, shows it on its card again.
+    // The window's Save then says which cards hold such changes in place of
+    // "Saved.". Only the cards' changes since the project's entry was read
+    // are written, merged into the value as the settings hold it then, under
+    // their hold (SettingsStore::holdValues), so windows of several processes
+    // on one settings file keep each other's texts, card by card; a window
+    // that opened the project read-only keeps its texts apart. A write the
+    // settings refuse is said, by the window's Save too, and asked about at a
+    // quit, once.
     void storeDrafts();
     static constexpr std::string_view kHeldDraftsKey = "orrastudio.v6.heldDrafts";
     static constexpr std::string_view kHeldDraftsNotKept =
@@ -1057,24 +1059,27 @@ private:
     std::optional<OrraPipelineStepID> rememberedProjectStep(const std::filesystem::path& url) const;
 
     // ---- card drafts a button cannot store (OrraStudioStateDrafts.cpp) ----
-    // What the open project's cards hold becomes its kept entry, written to
-    // the settings on the background writer under this key when it changed,
-    // or when its last write failed (`length`: a quit's try runs to its end).
+    // What the open project's cards changed since their texts were last read
+    // or kept becomes pending (heldPending_), and is written to the settings
+    // on the background writer under this key when anything changed, or when
+    // the last write failed (`length`: a quit's try runs to its end).
     void keepHeldDrafts(OrraAreaWriter::Length length = OrraAreaWriter::Length::bounded);
     static constexpr std::string_view kHeldDraftsWriteKeyPrefix = "held drafts: ";
-    // Queues the write of the project's entry (heldDrafts_) into the settings;
-    // `formerName`, where an earlier version kept it, goes.
-    void writeHeldDrafts(const std::string& project, const std::string& formerName, OrraAreaWriter::Length length);
-    // The name a package's held drafts are kept under: its path with every link followed.
-    static std::string heldDraftsName(const std::filesystem::path& url);
-    // The entry kept for a package: this window's, else the settings'.
-    HeldDrafts heldDraftsOf(const std::filesystem::path& url);
+    // Queues the write of what is pending for the entry into the settings.
+    void writeHeldDrafts(const std::string& entry, OrraAreaWriter::Length length);
+    // The open project changes: what the cards of the one left hold is kept,
+    // and the cards of the one opened (`package` as it was opened, with its
+    // manifest, read-only or not) take back what the settings keep for it,
+    // with what this window changed that is not yet written.
+    void switchHeldDrafts(const std::filesystem::path& package, const OrraProjectManifest& manifest, bool readOnly);
     // "Saved.", or the sentence naming the cards that hold what is not stored,
     // followed by kHeldDraftsNotKept while their settings write has failed.
     std::string savedSentence() const;
     // At a quit, after the field draft's question: held drafts whose settings
     // write failed are written again, to their end; when that fails too, the
-    // quit asks (WindowQuestion::heldDraftsNotKept).
+    // quit asks (WindowQuestion::heldDraftsNotKept). An answer that quits
+    // without them lets them go, so the window's close that follows the quit
+    // does not ask again.
     bool keepHeldDraftsAtQuit();
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
@@ -1898,12 +1903,22 @@ private:
 
     Services services_;
     DraftEditors drafts_;
-    // What each project's cards held when it was last left, by heldDraftsName.
-    std::map<std::string, HeldDrafts> heldDrafts_;
-    // The open project's heldDraftsName, taken as it opened.
-    std::string heldDraftsProject_;
-    // The version of the newest held-drafts write asked for, by project, and
-    // the projects whose newest write failed (an older one's failure is not the last's).
+    // Where the open project's held text is kept, and what its cards showed
+    // as of the last read or keep (what a keep compares them with).
+    std::optional<HeldDraftsPlace> heldPlace_;
+    HeldView heldShown_;
+    // What this window changed of an entry that is not yet known to be in
+    // the settings, by the entry's key: shown again if the project opens
+    // meanwhile, and written with every write of the entry until one lands.
+    struct HeldPending {
+        HeldDraftsPlace place;
+        std::vector<std::string> takenIn; // entries the place's own takes in (HeldDraftsValue::entriesToTakeIn)
+        HeldChanges changes;
+        bool empty() const { return takenIn.empty() && changes.empty(); }
+    };
+    std::map<std::string, HeldPending> heldPending_;
+    // The version of the newest held-drafts write asked for, by entry, and
+    // the entries whose newest write failed (an older one's failure is not the last's).
     std::map<std::string, std::uint64_t> heldDraftsAsked_;
     std::set<std::string> heldDraftsNotKept_;
 

@@ -1629,6 +1629,113 @@ TEST_F(DraftWindowTest, AnExcerptTypedBeforeADataReplaceStaysWithItsOwnParticipa
     }
 }
 
+// With a settings disk that refuses the held text (full, or read-only),
+// every road of the quit asks about it once, and one answer ends it: Ctrl+Q
+// (whose quit then closes the window, as Qt's does), the window closed, and
+// SIGTERM. "Discard" quits, the settings as they were; "Try Again", still
+// refused, and "Cancel" keep the window, whose next quit keeps the text once
+// the settings take it again. A card emptied after its text was kept asks in
+// its own words, and "Quit Anyway" leaves the text kept.
+TEST_F(DraftWindowTest, ARefusedHeldTextIsAskedAboutOnceAtEveryQuit) {
+    quitClosesTheWindows = true;
+    // The settings' file of the held text cannot be replaced while a folder
+    // stands at its name; the file as it was is put back afterwards.
+    const fs::path heldFile = iniPath().toStdString() + ".orrastudio.v6.heldDrafts.data";
+    const fs::path keptAside = heldFile.string() + ".aside";
+    const auto refuse = [&](bool refused) {
+        if (refused) {
+            if (fs::exists(heldFile)) fs::rename(heldFile, keptAside);
+            fs::create_directories(heldFile);
+            std::ofstream(heldFile / "in the way") << "x";
+        } else if (fs::is_directory(heldFile)) {
+            fs::remove_all(heldFile);
+            if (fs::exists(keptAside)) fs::rename(keptAside, heldFile);
+        }
+    };
+    using Road = std::function<void(OrraStudioApp&)>;
+    const std::pair<const char*, Road> roads[] = {
+        {"Ctrl+Q", [](OrraStudioApp& app) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier); }},
+        {"the window closed", [](OrraStudioApp& app) { app.window().close(); }},
+        {"SIGTERM",
+         [this](OrraStudioApp& app) {
+             // As in the running program, where the signal quits the application.
+             OrraQuitSignals quitOnSignal([&app] { app.quit(); });
+             const std::size_t before = alerts->choiceRequests.size();
+             ::raise(SIGTERM);
+             EXPECT_TRUE(orra::testing::waitUntil([&] {
+                 QCoreApplication::processEvents();
+                 return alerts->choiceRequests.size() > before || !app.window().isVisible();
+             }, orra::testing::kWaitLimitMilliseconds));
+         }},
+    };
+    struct Answer {
+        const char* name;
+        ChoiceAnswer answer;
+        bool emptied; // the card's text was kept, then erased
+    };
+    const Answer answers[] = {{"Discard", ChoiceAnswer::second, false},
+                              {"Try Again, still refused", ChoiceAnswer::first, false},
+                              {"Cancel", ChoiceAnswer::cancel, false},
+                              {"emptied, Quit Anyway", ChoiceAnswer::second, true}};
+    const QString text = QStringLiteral("Waiting at the desk");
+    const auto definition = [](OrraStudioApp& app) {
+        auto* field = app.window().findChild<QPlainTextEdit*>(QStringLiteral("newCodeDefinition"));
+        EXPECT_NE(field, nullptr);
+        return field;
+    };
+    int row = 0;
+    for (const auto& [roadName, road] : roads) {
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(roadName) + " / " + a.name);
+            refuse(false);
+            const fs::path package = copyOfStudy("Quit " + std::to_string(++row));
+            auto app = openAt(package, OrraStudioScreen::qualCodebook);
+            QPlainTextEdit* field = definition(*app);
+            ASSERT_NE(field, nullptr);
+            // A definition under a blank name: held with the project.
+            field->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(field, text);
+            if (a.emptied) {
+                show(*app, OrraStudioScreen::overview); // kept
+                app->legacyState().flushAreaWrites();
+                show(*app, OrraStudioScreen::qualCodebook);
+                field = definition(*app);
+                ASSERT_EQ(field->toPlainText(), text);
+                field->setFocus(Qt::OtherFocusReason);
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Delete);
+                ASSERT_TRUE(field->toPlainText().isEmpty());
+            }
+            refuse(true);
+            alerts->choiceRequests.clear();
+            alerts->choiceAnswers = {a.answer};
+            road(*app);
+            QCoreApplication::processEvents(); // never settle(): it shows the window again
+            ASSERT_EQ(alerts->choiceRequests.size(), 1u) << "asked " << alerts->choiceRequests.size() << " times";
+            EXPECT_EQ(alerts->choiceRequests[0].message,
+                      a.emptied ? "The unsaved changes erased from the cards are still kept for the next start."
+                                : "The unsaved changes in Add code are not kept for the next start.");
+            const bool quits = a.answer == ChoiceAnswer::second;
+            EXPECT_EQ(app->window().isVisible(), !quits);
+            if (!quits) {
+                // The settings take it again: the next quit keeps the text and asks nothing.
+                refuse(false);
+                alerts->choiceRequests.clear();
+                road(*app);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(alerts->choiceRequests.empty()) << alerts->choiceRequests.front().message;
+                EXPECT_FALSE(app->window().isVisible());
+            }
+            app.reset();
+            refuse(false);
+            // A fresh window: the text kept unless the quit went without it.
+            const auto again = openAt(package, OrraStudioScreen::qualCodebook);
+            const bool kept = !quits || a.emptied;
+            EXPECT_EQ(definition(*again)->toPlainText(), kept ? text : QString());
+        }
+    }
+}
+
 std::vector<std::string> roadNames() {
     std::vector<std::string> names;
     for (const auto& [name, road] : DraftRoadsTest::roads()) names.push_back(name);
