@@ -534,7 +534,7 @@ TEST_F(WebBridge, PrintingAndPDFExportGiveThePage) {
     const auto textOf = [](const std::string& pdf) {
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
-        EXPECT_TRUE(text.waitForFinished(-1));
+        EXPECT_TRUE(text.waitForFinished(kWaitMilliseconds));
         return text.readAllStandardOutput();
     };
     // The print panel cancelled: a cancel, not a failure.

@@ -214,7 +214,7 @@ TEST_F(DeviceAndFeedback, DeviceIdentifierIsTheMachineHashElseAStoredUUID) {
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s%s' \"$(cat /etc/machine-id)\" "
                                                                                   "\"$1\" | sha256sum | cut -c1-64"),
                                            QStringLiteral("sh"), QString::fromUtf8(OrraDesktopAnalytics::deviceSuffix.data(), 20)});
-        ASSERT_TRUE(shell.waitForFinished(-1));
+        ASSERT_TRUE(shell.waitForFinished(kWaitMilliseconds));
         const QByteArray expected = shell.readAllStandardOutput().trimmed();
         EXPECT_EQ(OrraDesktopAnalytics::deviceID(*store), expected.toStdString());
         EXPECT_EQ(OrraDesktopAnalytics::deviceSuffix.size(), 20u);
