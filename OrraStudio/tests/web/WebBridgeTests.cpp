@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QWebEngineScriptCollection>
 
+#include <algorithm>
 #include <csignal>
+#include <set>
 
 namespace web_bridge_tests {
 
@@ -463,11 +465,18 @@ TEST_F(WebBridge, LargeRequestsAndAnswersWaitOnTheFileWorkerNotTheWindow) {
 TEST_F(WebBridge, LargeRequestsTravelByThePagesServer) {
     OrraV4WebHostView& page = open();
     const auto file = std::filesystem::path(folder.path().toStdString()) / "export.csv";
-    const auto leftRequests = [] {
-        int count = 0;
+    // The request files this test's page leaves: the folder is the process's,
+    // and an upload an earlier test's page abandoned may still lie there.
+    const auto requestFiles = [] {
+        std::set<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::directory_iterator(BridgeTempFolder::path()))
-            if (entry.path().filename().string().starts_with("request-") && entry.path().extension() == ".txt") ++count;
-        return count;
+            if (entry.path().filename().string().starts_with("request-") && entry.path().extension() == ".txt")
+                files.insert(entry.path());
+        return files;
+    };
+    const std::set<std::filesystem::path> before = requestFiles();
+    const auto leftRequests = [&] {
+        return static_cast<int>(std::ranges::count_if(requestFiles(), [&](const auto& file) { return !before.contains(file); }));
     };
     // The page's rows, counted in its characters (é is one, two bytes here).
     std::string expected;
