@@ -1648,6 +1648,12 @@ private:
     // The records of the open project not on disk and not carried by a Save
     // under way: failed, refused or stopped writes, by key at their versions.
     WriteRecords changesLeftBehind() const;
+    // Those of them no answer to a leave's question covers: taken in after
+    // it was asked (a write that failed while the road went on), or newer.
+    WriteRecords changesLeftBehindUnanswered() const;
+    // The sentence of the open project's latest write that failed on the
+    // writer, for a failure that a leave then has to say for it.
+    std::string lastWriteFailure_;
     // A project left while its writes were still under way, by write group:
     // its title, and those writes that failed since (by key, at their
     // versions, until a later write of the file, or a Save of it, lands),

@@ -434,6 +434,18 @@ OrraStudioState::WriteRecords OrraStudioState::changesLeftBehind() const {
     return records;
 }
 
+OrraStudioState::WriteRecords OrraStudioState::changesLeftBehindUnanswered() const {
+    WriteRecords records;
+    for (const auto& [key, version] : changesLeftBehind()) {
+        if (agreedLeave_) {
+            const auto answered = agreedLeave_->answered.find(key);
+            if (answered != agreedLeave_->answered.end() && answered->second >= version) continue;
+        }
+        records.emplace(key, version);
+    }
+    return records;
+}
+
 std::string OrraStudioState::LeftProject::sentence() const {
     return "Some changes to " + title + " could not be saved after it was closed: " + reason;
 }
@@ -518,6 +530,7 @@ void OrraStudioState::collectBackgroundWrites() {
         if (outcome.key == saveWriteKey(*projectURL_)) saveEnded(outcome.version);
         recordWrite(writesNotOnDisk_, outcome.key, outcome.version);
         setDirty(true);
+        lastWriteFailure_ = *outcome.failure;
         // The edit looked saved: say that it is not.
         setStatusMessage(*outcome.failure);
     }

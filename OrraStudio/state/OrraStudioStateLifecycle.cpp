@@ -585,6 +585,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     const bool datasetRead = dataset.has_value();
 
     const std::optional<std::filesystem::path> leftProject = projectURL_;
+    std::optional<std::string> lostAtTheSwitch;
     // A project left hands its writes under way on: they land in its folder,
     // whatever stop comes later, and a failure of them is said (and asked
     // about at a quit), with what its Saves under way carried. Kept for every
@@ -594,6 +595,20 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         LeftProject& left = leftProjects_[writeGroup(*leftProject)];
         left.package = *leftProject;
         left.title = manifest_ ? manifest_->title : leftProject->stem().string();
+        // A write of it that failed (or stopped) after the leave's question,
+        // its outcome taken in on the road here (while the project to open
+        // was looked at, read or made), was asked about by no one: it is a
+        // change lost after leaving, said with the open's sentence, asked
+        // about at a quit and said at the project's next open, as one that
+        // fails later is.
+        const WriteRecords unanswered = changesLeftBehindUnanswered();
+        if (!areasLeftBehind(*leftProject, unanswered,
+                             !dataset_->headers.empty() && !datasetFileHolds(*leftProject, datasetVersion_))
+                 .empty()) {
+            for (const auto& [key, version] : unanswered) recordWrite(left.failed, key, version);
+            left.reason = lastWriteFailure_.empty() ? std::string("its writing was stopped.") : lastWriteFailure_;
+            lostAtTheSwitch = left.sentence();
+        }
         if (!savesUnderWay_.empty()) {
             const std::uint64_t save = savesUnderWay_.rbegin()->first;
             const std::string group = writeGroup(*leftProject) + "/";
@@ -606,6 +621,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         }
         areaWriter_->handOn(writeGroup(*leftProject));
     }
+    lastWriteFailure_.clear();
     savesUnderWay_.clear();
     setManifest(manifest);
     setProjectURL(location);
@@ -678,6 +694,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         if (!left->second.failed.empty()) message += " " + left->second.sentence();
         leftProjects_.erase(left);
     }
+    if (lostAtTheSwitch) message += " " + *lostAtTheSwitch;
     setStatusMessage(message);
 }
 
@@ -828,6 +845,7 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
     if (failure) {
         setDirty(true);
         recordWrite(writesNotOnDisk_, saveWriteKey(package), version);
+        lastWriteFailure_ = *failure;
         setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }

@@ -38,6 +38,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -82,12 +85,40 @@ public:
     }
 };
 
+// A write held failing at its rename until the road, its questions asked,
+// looks on the window's thread at the project it opens: let go there, its
+// failure is taken in before the switch, after every question of the road.
+class HeldUntilTheSwitch {
+public:
+    HeldUntilTheSwitch(int writesBefore, const fs::path& opened, OrraStudioState& state) : rename_(true, writesBefore) {
+        vantrel::Files::setLookFailureInjectionForTesting(
+            [this, opened, &state, window = std::this_thread::get_id()](std::string_view path) {
+                if (path != opened.native() || std::this_thread::get_id() != window || std::exchange(taken_, true))
+                    return 0;
+                rename_.release();
+                state.flushAreaWrites();
+                return 0;
+            });
+    }
+    ~HeldUntilTheSwitch() { vantrel::Files::setLookFailureInjectionForTesting(nullptr); }
+    HeldUntilTheSwitch(const HeldUntilTheSwitch&) = delete;
+    HeldUntilTheSwitch& operator=(const HeldUntilTheSwitch&) = delete;
+    bool entered() const { return rename_.entered(); }
+    void release() { rename_.release(); }
+
+private:
+    HeldRename rename_;
+    bool taken_ = false; // on the window's thread only
+};
+
 // How a write under way is held while the road runs.
-using Hold = std::variant<std::monostate, std::unique_ptr<HeldRename>, std::unique_ptr<HeldStoppableWork>>;
+using Hold = std::variant<std::monostate, std::unique_ptr<HeldRename>, std::unique_ptr<HeldStoppableWork>,
+                          std::unique_ptr<HeldUntilTheSwitch>>;
 
 void release(Hold& hold) {
     if (auto* rename = std::get_if<std::unique_ptr<HeldRename>>(&hold)) (*rename)->release();
     if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold)) (*check)->release();
+    if (auto* switching = std::get_if<std::unique_ptr<HeldUntilTheSwitch>>(&hold)) (*switching)->release();
 }
 bool atACheck(const Hold& hold) { return std::holds_alternative<std::unique_ptr<HeldStoppableWork>>(hold); }
 
@@ -131,6 +162,18 @@ public: // the rows' steps reach them through the fixture
         for (const auto& [file, edit] : edits) edit.edit(state, 2);
         state.flushAreaWrites();
         vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    }
+
+    // The project the road opens in the window's place (none for a quit).
+    std::optional<fs::path> opens(ProjectEnd end) const {
+        switch (end) {
+        case ProjectEnd::openAnother: return place / "Other.vorra";
+        case ProjectEnd::reopen: return package;
+        case ProjectEnd::newProject: return place / "New.vorra";
+        case ProjectEnd::narrixImport: return place / "Coded.vorra";
+        case ProjectEnd::quit: return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     // Takes the road (a quit keeps whether the window may go).
@@ -201,6 +244,16 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
                                 [name, fails](EveryEndTest& test, OrraStudioState& state) {
                                     const FileEdit& edit = test.edits.at(name);
                                     Hold hold = std::make_unique<HeldRename>(fails, edit.writesBefore);
+                                    edit.edit(state, 2);
+                                    return hold;
+                                }});
+        // Its failure taken in after the road asked, before it opens another project.
+        if (end != ProjectEnd::quit)
+            underWay.push_back({name + "'s write, failing once the road has asked",
+                                [name, end](EveryEndTest& test, OrraStudioState& state) {
+                                    const FileEdit& edit = test.edits.at(name);
+                                    Hold hold =
+                                        std::make_unique<HeldUntilTheSwitch>(edit.writesBefore, *test.opens(end), state);
                                     edit.edit(state, 2);
                                     return hold;
                                 }});
@@ -277,6 +330,8 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
             ASSERT_TRUE(waitUntil([&] { return (*rename)->entered(); }));
         if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold))
             ASSERT_TRUE(waitUntil([&] { return (*check)->entered(); }));
+        if (auto* switching = std::get_if<std::unique_ptr<HeldUntilTheSwitch>>(&hold))
+            ASSERT_TRUE(waitUntil([&] { return (*switching)->entered(); }));
         const auto held = heldByFile(*state, edits);
 
         // A quit waits for a write past its last stop check, on purpose: it is let go first.
@@ -287,9 +342,11 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
             EXPECT_FALSE(watchdog.released()) << "the road waited for the write under way";
             watchdog.stop();
         }
-        release(hold);
+        // A write held until the switch is let go there, also on a road that ends on its worker.
+        if (!std::holds_alternative<std::unique_ptr<HeldUntilTheSwitch>>(hold)) release(hold);
         if (!quit) {
             ASSERT_TRUE(waitForImport(*state));
+            release(hold);
             state->flushAreaWrites();
             // What the window still holds goes: the quit asks about what it lets go.
             quit = state->confirmQuitting();
