@@ -1435,6 +1435,7 @@ private:
         std::string exportedAt;          // the click's time, which the package records
         SavedFieldPackage result;        // the worker's, once `ended`
         std::atomic<bool> ended{false};  // false after a stop: nothing was written
+        bool quitWaits = false;          // a quit takes it in: the worker's post leaves it alone
     };
     std::shared_ptr<FieldPackageSave> fieldPackageSave_;
     // A save a quit stopped ("Quit Without It"): started again, as it was
@@ -1533,6 +1534,10 @@ private:
     // statusMessage; a write that succeeded takes its file off the changes
     // not on disk; a save's end is taken in.
     void collectBackgroundWrites();
+    // flushAreaWrites for the window's own roads (a quit, the copy a leave
+    // makes): the writes are waited for off the window's thread, which goes
+    // on repainting and answering meanwhile (waitOffThisThread).
+    void landAreaWrites();
     // "Could not save project: <reason>", the reason's own prefix not repeated.
     static std::string saveFailureMessage(const std::string& reason);
     // The key of an area's writes on the background writer: the file's

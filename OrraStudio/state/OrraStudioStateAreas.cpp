@@ -11,6 +11,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
+#include "OrraStudio/state/WaitOffThisThread.hpp"
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
@@ -538,6 +539,11 @@ void OrraStudioState::collectBackgroundWrites() {
 
 void OrraStudioState::flushAreaWrites() {
     areaWriter_->waitUntilIdle();
+    collectBackgroundWrites();
+}
+
+void OrraStudioState::landAreaWrites() {
+    waitOffThisThread([this] { areaWriter_->waitUntilIdle(); }, [this] { return areaWriter_->isIdle(); });
     collectBackgroundWrites();
 }
 

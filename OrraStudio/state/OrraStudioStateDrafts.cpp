@@ -158,9 +158,9 @@ bool OrraStudioState::keepHeldDraftsAtQuit() {
     const auto writeAgain = [this] {
         for (const std::string& project : std::set(heldDraftsNotKept_))
             writeHeldDrafts(project, project, OrraAreaWriter::Length::bounded);
-        flushAreaWrites();
+        landAreaWrites();
     };
-    flushAreaWrites();
+    landAreaWrites();
     if (heldDraftsNotKept_.empty()) return true;
     writeAgain();
     if (heldDraftsNotKept_.empty()) return true;

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -74,8 +77,12 @@ public:
     // The answer to the leave's question, the first time it comes (then Discard).
     std::optional<ChoiceAnswer> firstLeave;
 
+    // Questions about work under way answered so that the quit finishes it.
+    std::set<WindowQuestion> finishing;
+
     ChoiceAnswer choose(const ChoiceRequest& request) override {
         asked.push_back({request.question, request.message, request.detail});
+        if (finishing.contains(request.question)) return ChoiceAnswer::first;
         if (request.question != WindowQuestion::leaveProject) return ChoiceAnswer::cancel;
         return firstLeave ? *std::exchange(firstLeave, std::nullopt) : ChoiceAnswer::second;
     }
@@ -392,6 +399,121 @@ TEST_F(EveryEndTest, TheQuestionSaysWhatStaysAsLastSavedInOneSentence) {
         EXPECT_EQ(letting->asked[0].message, "Some changes to Survey could not be saved.");
         EXPECT_EQ(letting->asked[0].detail, std::string("They are not in the project's files: ") + r.says +
                                                 " Save a copy of the project to keep them, or discard them.");
+    }
+}
+
+// Every wait an end makes for a write keeps the window's thread going with
+// its events: the write it waits for is let go only by a call posted to that
+// thread before the road, so a road that held the thread would wait until the
+// watchdog let go. Rows: the quit's wait for a Save in its unstoppable steps
+// and for a coding's write, a leave's wait for a long write past its last
+// stop check, and the quit's waits for a copy and a field package it was
+// answered to finish. Each ends as it would have without the wait.
+TEST_F(EveryEndTest, EveryWaitForAWriteKeepsTheWindowAnswering) {
+    struct Wait {
+        const char* name;
+        // Starts the write the road waits for, held; its hold.
+        std::function<Hold(EveryEndTest&, OrraStudioState&)> start;
+        std::function<void(EveryEndTest&, OrraStudioState&)> road;
+        std::vector<WindowQuestion> asks; // answered so that the quit finishes the work
+    };
+    const auto quits = [](EveryEndTest& test, OrraStudioState& state) { test.quit = state.confirmQuitting(); };
+    const std::vector<Wait> waits{
+        {"the quit, a Save in its qualitative workspace's step",
+         [](EveryEndTest&, OrraStudioState& state) {
+             codeAnswer(state, "Edit", 3);
+             state.flushAreaWrites();
+             const auto& files = OrraStudioState::projectWriteFiles();
+             const auto qual = std::ranges::find(files, fs::path("qual/workspace.json"),
+                                                 &OrraStudioState::ProjectWriteFile::file);
+             Hold hold = std::make_unique<HeldRename>(false, qual->saveStep);
+             state.saveProject();
+             return hold;
+         },
+         quits, {}},
+        {"the quit, a coding's write",
+         [](EveryEndTest&, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldRename>(false, 0);
+             codeAnswer(state, "Edit", 3);
+             return hold;
+         },
+         quits, {}},
+        {"a leave, the dataset's write past its last stop check",
+         [](EveryEndTest& test, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldRename>(false, 0);
+             test.edits.at("data/dataset.json").edit(state, 2);
+             return hold;
+         },
+         [](EveryEndTest& test, OrraStudioState& state) {
+             state.openProjectReportingFailure(test.place / "Other.vorra");
+             EXPECT_TRUE(test.waitForImport(state));
+             EXPECT_EQ(state.projectURL(), test.place / "Other.vorra");
+             test.quit = state.confirmQuitting();
+         },
+         {}},
+        {"the quit's Finish the Copy",
+         [](EveryEndTest& test, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldStoppableWork>();
+             test.dialogs->saveAnswers.push_back(test.place / "Copy.vorra");
+             EXPECT_TRUE(state.saveProjectCopy());
+             return hold;
+         },
+         quits, {WindowQuestion::copyUnderWay}},
+        {"the quit's Finish Saving of a field package",
+         [](EveryEndTest& test, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldStoppableWork>();
+             test.dialogs->saveAnswers.push_back(test.place / "crews.vorrafield");
+             state.saveFieldPackage();
+             return hold;
+         },
+         quits, {WindowQuestion::packageUnderWay}},
+    };
+    int row = 0;
+    for (const Wait& wait : waits) {
+        SCOPED_TRACE(wait.name);
+        auto state = surveyOnDisk("wait " + std::to_string(row++));
+        ASSERT_TRUE(state);
+        quit.reset();
+        letting->finishing = {wait.asks.begin(), wait.asks.end()};
+        Hold hold = wait.start(*this, *state);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (auto* rename = std::get_if<std::unique_ptr<HeldRename>>(&hold)) return (*rename)->entered();
+                return std::get<std::unique_ptr<HeldStoppableWork>>(hold)->entered();
+            },
+            kWaitLimitMilliseconds));
+        const auto held = heldByFile(*state, edits);
+        bool letGoByTheWindow = false;
+        QTimer::singleShot(0, state.get(), [&] {
+            letGoByTheWindow = true;
+            release(hold);
+        });
+        {
+            ReleasedIfStillHeld watchdog([&] { release(hold); });
+            wait.road(*this, *state);
+            watchdog.stop();
+            if (watchdog.released()) {
+                ADD_FAILURE() << "the road held the window's thread while it waited";
+            } else {
+                EXPECT_TRUE(letGoByTheWindow) << "the road ended without waiting for the write";
+            }
+        }
+        EXPECT_TRUE(quit.value_or(false)) << "the quit did not go on once the write had landed";
+        std::vector<WindowQuestion> asked;
+        for (const auto& question : letting->asked) asked.push_back(question.question);
+        EXPECT_EQ(asked, wait.asks);
+        state.reset();
+        hold = std::monostate{};
+
+        auto fresh = makeState();
+        fresh->openProject(package);
+        EXPECT_EQ(heldByFile(*fresh, edits), held) << "what the window held is not on disk";
+        if (std::ranges::find(wait.asks, WindowQuestion::copyUnderWay) != wait.asks.end()) {
+            EXPECT_TRUE(fs::exists(place / "Copy.vorra" / "manifest.json")) << "the copy finished is not there";
+        }
+        if (std::ranges::find(wait.asks, WindowQuestion::packageUnderWay) != wait.asks.end()) {
+            EXPECT_TRUE(fs::exists(place / "crews.vorrafield")) << "the package finished is not there";
+        }
     }
 }
 
