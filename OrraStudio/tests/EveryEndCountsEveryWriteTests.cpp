@@ -7,7 +7,8 @@
 // × every write under way the writer is given (generated from the project's
 // files, projectWriteFiles): each file's own write held at its rename,
 // landing or failing once let go (the dataset's, a long one, held at a stop
-// check instead); a Save held at each of its steps' renames, landing or
+// check instead), or failing once the road, its questions asked, looks at
+// the project it opens; a Save held at each of its steps' renames, landing or
 // failing, and at its dataset step's stop check; and a Save asked for again
 // after a leave that did not happen (answered Cancel; Discard and the project
 // moved away; Discard and the Narrix panel cancelled). Every question about
@@ -17,6 +18,10 @@
 // have ended and the window has quit, a fresh window opens the project: the
 // files whose state differs from what the window held before the road are
 // exactly those the questions named.
+//
+// The waits an end does make for a write (the quit's, a leave's for its long
+// write's next check) keep the window's thread going with its events: the
+// write is let go only by a call posted to that thread.
 
 #include "HeldRename.hpp"
 #include "HeldStoppableWork.hpp"
@@ -338,7 +343,7 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
         if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold))
             ASSERT_TRUE(waitUntil([&] { return (*check)->entered(); }));
         if (auto* switching = std::get_if<std::unique_ptr<HeldUntilTheSwitch>>(&hold))
-            ASSERT_TRUE(waitUntil([&] { return (*switching)->entered(); }));
+            ASSERT_TRUE(waitUntil([&] { return (*switching)->entered(); }, kWaitLimitMilliseconds));
         const auto held = heldByFile(*state, edits);
 
         // A quit waits for a write past its last stop check, on purpose: it is let go first.
@@ -445,8 +450,7 @@ TEST_F(EveryEndTest, EveryWaitForAWriteKeepsTheWindowAnswering) {
              return hold;
          },
          [](EveryEndTest& test, OrraStudioState& state) {
-             state.openProjectReportingFailure(test.place / "Other.vorra");
-             EXPECT_TRUE(test.waitForImport(state));
+             state.openProjectReportingFailure(test.place / "Other.vorra"); // small: opened at once
              EXPECT_EQ(state.projectURL(), test.place / "Other.vorra");
              test.quit = state.confirmQuitting();
          },
