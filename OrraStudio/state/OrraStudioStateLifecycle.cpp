@@ -607,7 +607,9 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
                              !dataset_->headers.empty() && !datasetFileHolds(*leftProject, datasetVersion_))
                  .empty()) {
             for (const auto& [key, version] : unanswered) recordWrite(left.failed, key, version);
-            left.reason = lastWriteFailure_.empty() ? std::string("its writing was stopped.") : lastWriteFailure_;
+            const bool failed = std::ranges::any_of(
+                unanswered, [&](const auto& record) { return writesNotOnDisk_.contains(record.first); });
+            left.reason = failed && !lastWriteFailure_.empty() ? lastWriteFailure_ : "its writing was stopped.";
             lostAtTheSwitch = left.sentence();
         }
         if (!savesUnderWay_.empty()) {
