@@ -626,6 +626,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     }
     lastWriteFailure_.clear();
     savesUnderWay_.clear();
+    switchHeldDrafts(location, manifest, prepared.readOnly.has_value());
     setManifest(manifest);
     setProjectURL(location);
     if (!prepared.holdsLock) {
