@@ -1,7 +1,8 @@
 // The window's thread during an operation of the workspace state: the
 // longest single turn from the click until the state's worker is done, in
 // wall time and in that thread's CPU time (what the machine's load moves
-// least). Shared by the benches that time the window's thread.
+// least), also across a wait the click makes with the window answering.
+// Shared by the benches that time the window's thread.
 
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +58,36 @@ inline LongestTurn longestTurnOf(OrraStudioState& studio, const std::function<vo
     // What the operation queued for this thread after its worker (a
     // finished write taken in) is part of it too.
     turn([] { QCoreApplication::processEvents(); });
+    return longest;
+}
+
+// The same for a click that waits inside itself while this thread goes on
+// with its events (a road that keeps the window answering), until it
+// returns: a timer of this
+// thread ticks every millisecond, and the longest stretch between two ticks
+// (the click's start and its end among them) is the longest turn, whether the
+// thread spent it in the click, in its wait, or in one event.
+inline LongestTurn longestTurnAcrossWaitsOf(const std::function<void()>& click) {
+    LongestTurn longest;
+    auto last = std::chrono::steady_clock::now();
+    double lastCPU = threadCPUSeconds();
+    const auto tick = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        const double nowCPU = threadCPUSeconds();
+        longest.take(std::chrono::duration<double>(now - last).count(), nowCPU - lastCPU);
+        last = now;
+        lastCPU = nowCPU;
+    };
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start();
+    click();
+    tick();
+    // What the click queued for this thread is part of it too.
+    QCoreApplication::processEvents();
+    tick();
     return longest;
 }
 

@@ -16,7 +16,9 @@
 // Leaving it, with 200,000 codings, right after coding one answer or 40: the
 // window thread's longest turn from the click opening another project until
 // the left project's qualitative file is written. The same right after the
-// window's Save: until the Save's last file is written.
+// window's Save: until the Save's last file is written. Quitting it right
+// after the window's Save: the window thread's longest turn until the quit
+// may go, across the quit's wait for the Save.
 // Save a Copy of that project of 200,000 codings: the window thread's longest
 // turn from the click until the copy is written.
 // Reopen of the open large project, and Open a Copy of it while another state
@@ -369,6 +371,40 @@ void leaveAfterSaveInTheWindow(benchmark::State& bench) {
     }
 }
 
+// Quitting the large project, with 200,000 codings, right after one answer
+// coded and the window's Save, once the Save has begun (its manifest
+// written): the window thread's longest turn from Ctrl+Q until the quit may
+// go (confirmQuitting; nothing is left to ask), across the wait for the Save
+// the quit makes (longestTurnAcrossWaitsOf). Before, the quit waited for the
+// Save's unstoppable steps on that thread. A fresh window each time: a quit
+// that may go leaves its long writes stopped.
+void quitAfterSaveInTheWindow(benchmark::State& bench) {
+    ensureApplication();
+    Package& coded = codedPackage();
+    const fs::path manifest = coded.url / "manifest.json";
+    double longestCPU = 0;
+    int round = 0;
+    for (auto _ : bench) {
+        auto state = std::make_unique<OrraStudioState>();
+        state->openProject(coded.url);
+        state->flushAreaWrites();
+        state->addCode("Quit after a save " + integer(++round), "");
+        state->flushAreaWrites();
+        state->toggleCode(state->qualWorkspaceStorage().codes.back().id, OrraQualResponseRef{round % kRows, "comment"});
+        const auto manifestBefore = fs::last_write_time(manifest);
+        state->saveProject();
+        while (fs::last_write_time(manifest) == manifestBefore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // What the edits posted to the window's thread runs first, as the window's loop runs it between the keys.
+        QCoreApplication::processEvents();
+        bool quits = false;
+        orra::bench::reportTurn(bench, orra::bench::longestTurnAcrossWaitsOf([&] { quits = state->confirmQuitting(); }),
+                                longestCPU);
+        if (!quits) bench.SkipWithError("the quit asked a question");
+        if (state->statusMessage() != "Saved.") bench.SkipWithError("the Save did not land before the quit went");
+        state.reset();
+    }
+}
+
 // A package whose dataset has `rows` rows of 12 columns (an id and 11
 // small integers), nothing else: the shape of a large measurement file.
 struct TallPackage {
@@ -528,6 +564,7 @@ BENCHMARK_CAPTURE(leaveAfterCodingInTheWindow, fortyAnswers, 40)
     ->UseManualTime()
     ->Iterations(5);
 BENCHMARK(leaveAfterSaveInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(quitAfterSaveInTheWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(saveAfterACodeEdit, saveCall, false)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(saveAfterACodeEdit, untilWritten, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 

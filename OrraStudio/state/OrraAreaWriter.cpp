@@ -200,6 +200,16 @@ bool OrraAreaWriter::hasWritesOf(const std::string& group) {
     return writesOf(group);
 }
 
+bool OrraAreaWriter::isIdle() {
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && !busy_;
+}
+
+bool OrraAreaWriter::hasLongWritesOf(const std::string& group) {
+    std::lock_guard lock(mutex_);
+    return longWritesOf(group);
+}
+
 std::vector<OrraAreaWriter::Outcome> OrraAreaWriter::takeOutcomes() {
     std::lock_guard lock(mutex_);
     return std::exchange(outcomes_, {});

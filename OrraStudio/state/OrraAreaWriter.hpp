@@ -147,6 +147,11 @@ public:
     void release(std::shared_ptr<const void> held);
     // Whether a write of the group is queued or running.
     bool hasWritesOf(const std::string& group);
+    // Whether no write is queued or running (what waitUntilIdle waits for).
+    bool isIdle();
+    // Whether a long write of the group that a leave stops is queued or
+    // running (what waitUntilLongWritesEnded waits for the end of).
+    bool hasLongWritesOf(const std::string& group);
     // The outcomes since the last call, oldest first.
     std::vector<Outcome> takeOutcomes();
 

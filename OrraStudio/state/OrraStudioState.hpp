@@ -1471,6 +1471,7 @@ private:
         std::string exportedAt;          // the click's time, which the package records
         SavedFieldPackage result;        // the worker's, once `ended`
         std::atomic<bool> ended{false};  // false after a stop: nothing was written
+        bool quitWaits = false;          // a quit takes it in: the worker's post leaves it alone
     };
     std::shared_ptr<FieldPackageSave> fieldPackageSave_;
     // A save a quit stopped ("Quit Without It"): started again, as it was
@@ -1569,6 +1570,10 @@ private:
     // statusMessage; a write that succeeded takes its file off the changes
     // not on disk; a save's end is taken in.
     void collectBackgroundWrites();
+    // flushAreaWrites for the window's own roads (a quit, the copy a leave
+    // makes): the writes are waited for off the window's thread, which goes
+    // on repainting and answering meanwhile (waitOffThisThread).
+    void landAreaWrites();
     // "Could not save project: <reason>", the reason's own prefix not repeated.
     static std::string saveFailureMessage(const std::string& reason);
     // The key of an area's writes on the background writer: the file's
@@ -1684,6 +1689,12 @@ private:
     // The records of the open project not on disk and not carried by a Save
     // under way: failed, refused or stopped writes, by key at their versions.
     WriteRecords changesLeftBehind() const;
+    // Those of them no answer to a leave's question covers: taken in after
+    // it was asked (a write that failed while the road went on), or newer.
+    WriteRecords changesLeftBehindUnanswered() const;
+    // The sentence of the open project's latest write that failed on the
+    // writer, for a failure that a leave then has to say for it.
+    std::string lastWriteFailure_;
     // A project left while its writes were still under way, by write group:
     // its title, and those writes that failed since (by key, at their
     // versions, until a later write of the file, or a Save of it, lands),

@@ -11,6 +11,7 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 #include "OrraStudio/state/OrraQualCodingIndex.hpp"
+#include "OrraStudio/state/WaitOffThisThread.hpp"
 
 #include "VantrelCore/dataset/DatasetJSON.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
@@ -434,6 +435,18 @@ OrraStudioState::WriteRecords OrraStudioState::changesLeftBehind() const {
     return records;
 }
 
+OrraStudioState::WriteRecords OrraStudioState::changesLeftBehindUnanswered() const {
+    WriteRecords records;
+    for (const auto& [key, version] : changesLeftBehind()) {
+        if (agreedLeave_) {
+            const auto answered = agreedLeave_->answered.find(key);
+            if (answered != agreedLeave_->answered.end() && answered->second >= version) continue;
+        }
+        records.emplace(key, version);
+    }
+    return records;
+}
+
 std::string OrraStudioState::LeftProject::sentence() const {
     return "Some changes to " + title + " could not be saved after it was closed: " + reason;
 }
@@ -518,6 +531,7 @@ void OrraStudioState::collectBackgroundWrites() {
         if (outcome.key == saveWriteKey(*projectURL_)) saveEnded(outcome.version);
         recordWrite(writesNotOnDisk_, outcome.key, outcome.version);
         setDirty(true);
+        lastWriteFailure_ = *outcome.failure;
         // The edit looked saved: say that it is not.
         setStatusMessage(*outcome.failure);
     }
@@ -525,6 +539,11 @@ void OrraStudioState::collectBackgroundWrites() {
 
 void OrraStudioState::flushAreaWrites() {
     areaWriter_->waitUntilIdle();
+    collectBackgroundWrites();
+}
+
+void OrraStudioState::landAreaWrites() {
+    waitOffThisThread([this] { areaWriter_->waitUntilIdle(); }, [this] { return areaWriter_->isIdle(); });
     collectBackgroundWrites();
 }
 

@@ -147,9 +147,9 @@ bool OrraStudioState::keepHeldDraftsAtQuit() {
     // Written to their end, as every write of the quit is; one that failed is tried once more.
     const auto writeAgain = [this] {
         for (const std::string& entry : std::set(heldDraftsNotKept_)) writeHeldDrafts(entry, OrraAreaWriter::Length::bounded);
-        flushAreaWrites();
+        landAreaWrites();
     };
-    flushAreaWrites();
+    landAreaWrites();
     if (heldDraftsNotKept_.empty()) return true;
     writeAgain();
     if (heldDraftsNotKept_.empty()) return true;

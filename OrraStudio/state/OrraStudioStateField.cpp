@@ -326,7 +326,7 @@ void OrraStudioState::startSavingFieldPackage(std::shared_ptr<FieldPackageSave> 
         }
         save->ended = true;
         postToThreadOf(this, [this, save] {
-            if (fieldPackageSave_ != save) return; // taken in by a quit that waited for it
+            if (fieldPackageSave_ != save || save->quitWaits) return; // taken in by a quit that waited for it
             importWorker_.reset();
             emit isImportingChanged();
             finishSavingFieldPackage(OrraAreaWriter::Length::growsWithData);

@@ -5,6 +5,7 @@
 
 #include "OrraStudio/state/PostToThread.hpp"
 #include "OrraStudio/state/QuantVariables.hpp"
+#include "OrraStudio/state/WaitOffThisThread.hpp"
 
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Descriptor.hpp"
@@ -585,6 +586,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
     const bool datasetRead = dataset.has_value();
 
     const std::optional<std::filesystem::path> leftProject = projectURL_;
+    std::optional<std::string> lostAtTheSwitch;
     // A project left hands its writes under way on: they land in its folder,
     // whatever stop comes later, and a failure of them is said (and asked
     // about at a quit), with what its Saves under way carried. Kept for every
@@ -594,6 +596,22 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         LeftProject& left = leftProjects_[writeGroup(*leftProject)];
         left.package = *leftProject;
         left.title = manifest_ ? manifest_->title : leftProject->stem().string();
+        // A write of it that failed (or stopped) after the leave's question,
+        // its outcome taken in on the road here (while the project to open
+        // was looked at, read or made), was asked about by no one: it is a
+        // change lost after leaving, said with the open's sentence, asked
+        // about at a quit and said at the project's next open, as one that
+        // fails later is.
+        const WriteRecords unanswered = changesLeftBehindUnanswered();
+        if (!areasLeftBehind(*leftProject, unanswered,
+                             !dataset_->headers.empty() && !datasetFileHolds(*leftProject, datasetVersion_))
+                 .empty()) {
+            for (const auto& [key, version] : unanswered) recordWrite(left.failed, key, version);
+            const bool failed = std::ranges::any_of(
+                unanswered, [&](const auto& record) { return writesNotOnDisk_.contains(record.first); });
+            left.reason = failed && !lastWriteFailure_.empty() ? lastWriteFailure_ : "its writing was stopped.";
+            lostAtTheSwitch = left.sentence();
+        }
         if (!savesUnderWay_.empty()) {
             const std::uint64_t save = savesUnderWay_.rbegin()->first;
             const std::string group = writeGroup(*leftProject) + "/";
@@ -606,6 +624,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         }
         areaWriter_->handOn(writeGroup(*leftProject));
     }
+    lastWriteFailure_.clear();
     savesUnderWay_.clear();
     switchHeldDrafts(location, manifest, prepared.readOnly.has_value());
     setManifest(manifest);
@@ -679,6 +698,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         if (!left->second.failed.empty()) message += " " + left->second.sentence();
         leftProjects_.erase(left);
     }
+    if (lostAtTheSwitch) message += " " + *lostAtTheSwitch;
     setStatusMessage(message);
 }
 
@@ -829,6 +849,7 @@ void OrraStudioState::finishSave(const std::filesystem::path& package, std::opti
     if (failure) {
         setDirty(true);
         recordWrite(writesNotOnDisk_, saveWriteKey(package), version);
+        lastWriteFailure_ = *failure;
         setStatusMessage(std::move(*failure)); // each write's sentence names its file
         return;
     }
@@ -1071,12 +1092,12 @@ bool OrraStudioState::quitWithoutChangesLostAfterLeaving() {
 }
 
 bool OrraStudioState::keepFieldEditsAtQuit() {
-    flushAreaWrites(); // the draft's write has ended, stopped or not
+    landAreaWrites(); // the draft's write has ended, stopped or not
     const std::string key(kFieldDraftWriteKey);
     // A draft whose last write failed is written again, to its end: the store may take it now.
     if (fieldDraftWriteFailed_ && !writesStopped_.contains(key)) {
         saveFieldDraft(OrraAreaWriter::Length::bounded);
-        flushAreaWrites();
+        landAreaWrites();
     }
     // Another window keeps the draft: the edits made here are in none, and only a package keeps them.
     const bool heldElsewhere = !fieldDraftHold_ && fieldEditsNotInDraft_ && !fieldStudyIsSaved();
@@ -1111,7 +1132,7 @@ bool OrraStudioState::keepFieldEditsAtQuit() {
             writesStopped_.erase(key);
             areaWriter_->resumeLongWrites();
             saveFieldDraft(OrraAreaWriter::Length::bounded);
-            flushAreaWrites();
+            landAreaWrites();
             return !fieldDraftWriteFailed_;
         },
         [&] { writesStopped_.erase(key); });
@@ -1120,8 +1141,11 @@ bool OrraStudioState::keepFieldEditsAtQuit() {
 bool OrraStudioState::takeInFieldPackageSave(bool stop) {
     // Joined, the write has ended or stopped; what came back is taken in as
     // the worker's post would, the draft of its stamps written to its end.
+    // Joined off the window's thread (not at its reset, which would ask it
+    // to stop), the window answering; the worker's post leaves it to us.
     if (stop) importWorker_->request_stop();
-    importWorker_->join(); // not at its reset, which would ask it to stop
+    fieldPackageSave_->quitWaits = true;
+    waitOffThisThread([worker = importWorker_.get()] { worker->join(); });
     importWorker_.reset();
     emit isImportingChanged();
     if (!fieldPackageSave_->ended) {
@@ -1164,22 +1188,27 @@ bool OrraStudioState::finishCopiesBeforeQuitting() {
     request.firstTitle = one ? "Finish the Copy" : "Finish the Copies";
     request.secondTitle = one ? "Quit Without It" : "Quit Without Them";
     // Without them: they stop now, so no later answer's wait lets them end; nothing at their names.
+    // Either answer's wait is made off the window's thread, the window answering.
     return finishOrQuitWithout(WindowQuestion::copyUnderWay, std::move(request), [this] {
         // The project's own long writes stop, as at any quit (taken in below,
         // so a later Cancel asks for them again); the copies run to their end.
-        if (projectURL_) {
-            areaWriter_->stopLongWrites(writeGroup(*projectURL_));
-            areaWriter_->waitUntilDoneUnlessBehindLongWrite(writeGroup(*projectURL_));
-        }
+        const std::optional<std::string> group =
+            projectURL_ ? std::optional<std::string>(writeGroup(*projectURL_)) : std::nullopt;
+        if (group) areaWriter_->stopLongWrites(*group);
         const auto copies = copiesUnderWay_;
-        for (const auto& [location, copy] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        waitOffThisThread([&] {
+            if (group) areaWriter_->waitUntilDoneUnlessBehindLongWrite(*group);
+            for (const auto& [location, copy] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        });
         collectBackgroundWrites();
         // A copy that failed says why; the window stays, and what the quit stopped goes on.
         return std::ranges::all_of(copies, [](const auto& copy) { return copy.second.written->load(); });
     }, [this] {
         const auto copies = copiesUnderWay_;
         for (const auto& [location, copy] : copies) areaWriter_->stopLongWrites(copyWriteKey(location));
-        for (const auto& [location, copy] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        waitOffThisThread([&] {
+            for (const auto& [location, copy] : copies) areaWriter_->waitUntilDone(copyWriteKey(location));
+        });
         collectBackgroundWrites(); // stopped: written again if the quit is taken back
     });
 }
@@ -1245,10 +1274,13 @@ bool OrraStudioState::leaveProject(bool quitting) {
     // are handed on: they land in their turn, into the folder they hold
     // (with its lock, which goes after them), and a failure is said when it
     // comes.
+    // Either wait is made off the window's thread, the window answering.
     if (quitting) {
-        flushAreaWrites();
+        landAreaWrites();
     } else {
-        areaWriter_->waitUntilLongWritesEnded(writeGroup(*projectURL_));
+        const std::string group = writeGroup(*projectURL_);
+        waitOffThisThread([&] { areaWriter_->waitUntilLongWritesEnded(group); },
+                          [&] { return !areaWriter_->hasLongWritesOf(group); });
         collectBackgroundWrites();
     }
     // What a Save under way carries is handed on with it (a quit has let
@@ -1289,7 +1321,7 @@ bool OrraStudioState::leaveProject(bool quitting) {
         const auto location = chooseCopyLocation();
         if (!location) return false;
         const auto written = writeProjectCopy(*location, OrraAreaWriter::Length::bounded);
-        flushAreaWrites();
+        landAreaWrites();
         if (!*written) return false;
         break;
     }

@@ -7,7 +7,8 @@
 // × every write under way the writer is given (generated from the project's
 // files, projectWriteFiles): each file's own write held at its rename,
 // landing or failing once let go (the dataset's, a long one, held at a stop
-// check instead); a Save held at each of its steps' renames, landing or
+// check instead), or failing once the road, its questions asked, looks at
+// the project it opens; a Save held at each of its steps' renames, landing or
 // failing, and at its dataset step's stop check; and a Save asked for again
 // after a leave that did not happen (answered Cancel; Discard and the project
 // moved away; Discard and the Narrix panel cancelled). Every question about
@@ -17,6 +18,10 @@
 // have ended and the window has quit, a fresh window opens the project: the
 // files whose state differs from what the window held before the road are
 // exactly those the questions named.
+//
+// The waits an end does make for a write (the quit's, a leave's for its long
+// write's next check) keep the window's thread going with its events: the
+// write is let go only by a call posted to that thread.
 
 #include "HeldRename.hpp"
 #include "HeldStoppableWork.hpp"
@@ -31,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -38,6 +46,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -71,8 +82,12 @@ public:
     // The answer to the leave's question, the first time it comes (then Discard).
     std::optional<ChoiceAnswer> firstLeave;
 
+    // Questions about work under way answered so that the quit finishes it.
+    std::set<WindowQuestion> finishing;
+
     ChoiceAnswer choose(const ChoiceRequest& request) override {
         asked.push_back({request.question, request.message, request.detail});
+        if (finishing.contains(request.question)) return ChoiceAnswer::first;
         if (request.question != WindowQuestion::leaveProject) return ChoiceAnswer::cancel;
         return firstLeave ? *std::exchange(firstLeave, std::nullopt) : ChoiceAnswer::second;
     }
@@ -82,12 +97,40 @@ public:
     }
 };
 
+// A write held failing at its rename until the road, its questions asked,
+// looks on the window's thread at the project it opens: let go there, its
+// failure is taken in before the switch, after every question of the road.
+class HeldUntilTheSwitch {
+public:
+    HeldUntilTheSwitch(int writesBefore, const fs::path& opened, OrraStudioState& state) : rename_(true, writesBefore) {
+        vantrel::Files::setLookFailureInjectionForTesting(
+            [this, opened, &state, window = std::this_thread::get_id()](std::string_view path) {
+                if (path != opened.native() || std::this_thread::get_id() != window || std::exchange(taken_, true))
+                    return 0;
+                rename_.release();
+                state.flushAreaWrites();
+                return 0;
+            });
+    }
+    ~HeldUntilTheSwitch() { vantrel::Files::setLookFailureInjectionForTesting(nullptr); }
+    HeldUntilTheSwitch(const HeldUntilTheSwitch&) = delete;
+    HeldUntilTheSwitch& operator=(const HeldUntilTheSwitch&) = delete;
+    bool entered() const { return rename_.entered(); }
+    void release() { rename_.release(); }
+
+private:
+    HeldRename rename_;
+    bool taken_ = false; // on the window's thread only
+};
+
 // How a write under way is held while the road runs.
-using Hold = std::variant<std::monostate, std::unique_ptr<HeldRename>, std::unique_ptr<HeldStoppableWork>>;
+using Hold = std::variant<std::monostate, std::unique_ptr<HeldRename>, std::unique_ptr<HeldStoppableWork>,
+                          std::unique_ptr<HeldUntilTheSwitch>>;
 
 void release(Hold& hold) {
     if (auto* rename = std::get_if<std::unique_ptr<HeldRename>>(&hold)) (*rename)->release();
     if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold)) (*check)->release();
+    if (auto* switching = std::get_if<std::unique_ptr<HeldUntilTheSwitch>>(&hold)) (*switching)->release();
 }
 bool atACheck(const Hold& hold) { return std::holds_alternative<std::unique_ptr<HeldStoppableWork>>(hold); }
 
@@ -131,6 +174,18 @@ public: // the rows' steps reach them through the fixture
         for (const auto& [file, edit] : edits) edit.edit(state, 2);
         state.flushAreaWrites();
         vantrel::Files::setWriteFailureInjectionForTesting(nullptr);
+    }
+
+    // The project the road opens in the window's place (none for a quit).
+    std::optional<fs::path> opens(ProjectEnd end) const {
+        switch (end) {
+        case ProjectEnd::openAnother: return place / "Other.vorra";
+        case ProjectEnd::reopen: return package;
+        case ProjectEnd::newProject: return place / "New.vorra";
+        case ProjectEnd::narrixImport: return place / "Coded.vorra";
+        case ProjectEnd::quit: return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     // Takes the road (a quit keeps whether the window may go).
@@ -201,6 +256,16 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
                                 [name, fails](EveryEndTest& test, OrraStudioState& state) {
                                     const FileEdit& edit = test.edits.at(name);
                                     Hold hold = std::make_unique<HeldRename>(fails, edit.writesBefore);
+                                    edit.edit(state, 2);
+                                    return hold;
+                                }});
+        // Its failure taken in after the road asked, before it opens another project.
+        if (end != ProjectEnd::quit)
+            underWay.push_back({name + "'s write, failing once the road has asked",
+                                [name, end](EveryEndTest& test, OrraStudioState& state) {
+                                    const FileEdit& edit = test.edits.at(name);
+                                    Hold hold =
+                                        std::make_unique<HeldUntilTheSwitch>(edit.writesBefore, *test.opens(end), state);
                                     edit.edit(state, 2);
                                     return hold;
                                 }});
@@ -277,6 +342,8 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
             ASSERT_TRUE(waitUntil([&] { return (*rename)->entered(); }));
         if (auto* check = std::get_if<std::unique_ptr<HeldStoppableWork>>(&hold))
             ASSERT_TRUE(waitUntil([&] { return (*check)->entered(); }));
+        if (auto* switching = std::get_if<std::unique_ptr<HeldUntilTheSwitch>>(&hold))
+            ASSERT_TRUE(waitUntil([&] { return (*switching)->entered(); }, kWaitLimitMilliseconds));
         const auto held = heldByFile(*state, edits);
 
         // A quit waits for a write past its last stop check, on purpose: it is let go first.
@@ -287,9 +354,11 @@ TEST_P(EveryEndTest, NamesEveryFileWhoseChangeItLetsGoAndWaitsForNoWrite) {
             EXPECT_FALSE(watchdog.released()) << "the road waited for the write under way";
             watchdog.stop();
         }
-        release(hold);
+        // A write held until the switch is let go there, also on a road that ends on its worker.
+        if (!std::holds_alternative<std::unique_ptr<HeldUntilTheSwitch>>(hold)) release(hold);
         if (!quit) {
             ASSERT_TRUE(waitForImport(*state));
+            release(hold);
             state->flushAreaWrites();
             // What the window still holds goes: the quit asks about what it lets go.
             quit = state->confirmQuitting();
@@ -335,6 +404,120 @@ TEST_F(EveryEndTest, TheQuestionSaysWhatStaysAsLastSavedInOneSentence) {
         EXPECT_EQ(letting->asked[0].message, "Some changes to Survey could not be saved.");
         EXPECT_EQ(letting->asked[0].detail, std::string("They are not in the project's files: ") + r.says +
                                                 " Save a copy of the project to keep them, or discard them.");
+    }
+}
+
+// Every wait an end makes for a write keeps the window's thread going with
+// its events: the write it waits for is let go only by a call posted to that
+// thread before the road, so a road that held the thread would wait until the
+// watchdog let go. Rows: the quit's wait for a Save in its unstoppable steps
+// and for a coding's write, a leave's wait for a long write past its last
+// stop check, and the quit's waits for a copy and a field package it was
+// answered to finish. Each ends as it would have without the wait.
+TEST_F(EveryEndTest, EveryWaitForAWriteKeepsTheWindowAnswering) {
+    struct Wait {
+        const char* name;
+        // Starts the write the road waits for, held; its hold.
+        std::function<Hold(EveryEndTest&, OrraStudioState&)> start;
+        std::function<void(EveryEndTest&, OrraStudioState&)> road;
+        std::vector<WindowQuestion> asks; // answered so that the quit finishes the work
+    };
+    const auto quits = [](EveryEndTest& test, OrraStudioState& state) { test.quit = state.confirmQuitting(); };
+    const std::vector<Wait> waits{
+        {"the quit, a Save in its qualitative workspace's step",
+         [](EveryEndTest&, OrraStudioState& state) {
+             codeAnswer(state, "Edit", 3);
+             state.flushAreaWrites();
+             const auto& files = OrraStudioState::projectWriteFiles();
+             const auto qual = std::ranges::find(files, fs::path("qual/workspace.json"),
+                                                 &OrraStudioState::ProjectWriteFile::file);
+             Hold hold = std::make_unique<HeldRename>(false, qual->saveStep);
+             state.saveProject();
+             return hold;
+         },
+         quits, {}},
+        {"the quit, a coding's write",
+         [](EveryEndTest&, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldRename>(false, 0);
+             codeAnswer(state, "Edit", 3);
+             return hold;
+         },
+         quits, {}},
+        {"a leave, the dataset's write past its last stop check",
+         [](EveryEndTest& test, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldRename>(false, 0);
+             test.edits.at("data/dataset.json").edit(state, 2);
+             return hold;
+         },
+         [](EveryEndTest& test, OrraStudioState& state) {
+             state.openProjectReportingFailure(test.place / "Other.vorra"); // small: opened at once
+             EXPECT_EQ(state.projectURL(), test.place / "Other.vorra");
+             test.quit = state.confirmQuitting();
+         },
+         {}},
+        {"the quit's Finish the Copy",
+         [](EveryEndTest& test, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldStoppableWork>();
+             test.dialogs->saveAnswers.push_back(test.place / "Copy.vorra");
+             EXPECT_TRUE(state.saveProjectCopy());
+             return hold;
+         },
+         quits, {WindowQuestion::copyUnderWay}},
+        {"the quit's Finish Saving of a field package",
+         [](EveryEndTest& test, OrraStudioState& state) {
+             Hold hold = std::make_unique<HeldStoppableWork>();
+             test.dialogs->saveAnswers.push_back(test.place / "crews.vorrafield");
+             state.saveFieldPackage();
+             return hold;
+         },
+         quits, {WindowQuestion::packageUnderWay}},
+    };
+    int row = 0;
+    for (const Wait& wait : waits) {
+        SCOPED_TRACE(wait.name);
+        auto state = surveyOnDisk("wait " + std::to_string(row++));
+        ASSERT_TRUE(state);
+        quit.reset();
+        letting->finishing = {wait.asks.begin(), wait.asks.end()};
+        Hold hold = wait.start(*this, *state);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (auto* rename = std::get_if<std::unique_ptr<HeldRename>>(&hold)) return (*rename)->entered();
+                return std::get<std::unique_ptr<HeldStoppableWork>>(hold)->entered();
+            },
+            kWaitLimitMilliseconds));
+        const auto held = heldByFile(*state, edits);
+        bool letGoByTheWindow = false;
+        QTimer::singleShot(0, state.get(), [&] {
+            letGoByTheWindow = true;
+            release(hold);
+        });
+        {
+            ReleasedIfStillHeld watchdog([&] { release(hold); });
+            wait.road(*this, *state);
+            watchdog.stop();
+            if (watchdog.released()) {
+                ADD_FAILURE() << "the road held the window's thread while it waited";
+            } else {
+                EXPECT_TRUE(letGoByTheWindow) << "the road ended without waiting for the write";
+            }
+        }
+        EXPECT_TRUE(quit.value_or(false)) << "the quit did not go on once the write had landed";
+        std::vector<WindowQuestion> asked;
+        for (const auto& question : letting->asked) asked.push_back(question.question);
+        EXPECT_EQ(asked, wait.asks);
+        state.reset();
+        hold = std::monostate{};
+
+        auto fresh = makeState();
+        fresh->openProject(package);
+        EXPECT_EQ(heldByFile(*fresh, edits), held) << "what the window held is not on disk";
+        if (std::ranges::find(wait.asks, WindowQuestion::copyUnderWay) != wait.asks.end()) {
+            EXPECT_TRUE(fs::exists(place / "Copy.vorra" / "manifest.json")) << "the copy finished is not there";
+        }
+        if (std::ranges::find(wait.asks, WindowQuestion::packageUnderWay) != wait.asks.end()) {
+            EXPECT_TRUE(fs::exists(place / "crews.vorrafield")) << "the package finished is not there";
+        }
     }
 }
 

@@ -10,8 +10,11 @@
 #include "OrraStudio/app/OrraStudioMenus.hpp"
 #include "OrraStudio/app/OrraStudioShellView.hpp"
 
+#include "OrraStudio/tests/HeldRename.hpp"
+
 #include "VantrelUI/kit/KitText.hpp"
 #include "project-model/field/VorraFieldArchive.hpp"
+#include "project-model/qual/OrraQualWorkspaceStore.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
 #include "testing/ui/UiTestSupport.hpp"
@@ -25,6 +28,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace orra::apptest {
 namespace menu_command_tests {
@@ -324,6 +330,57 @@ TEST_F(AppMenusTest, InTheNativeWorkspaceFileAndWorkflowItemsRunTheirOperationsW
     QCoreApplication::processEvents();
     EXPECT_FALSE(state.isFieldStudioActive());
     EXPECT_EQ(state.activePipelineStepID(), OrraPipelineStepID::dataMap);
+}
+
+// Ctrl+Q right after Ctrl+S: the quit waits for the Save's unstoppable
+// steps with the window answering. The Save is held at its qualitative
+// workspace's write and let go only once the window has repainted during the
+// quit (a repaint asked for when the wait began); then the quit goes on, with
+// the Save landed and said.
+TEST_F(AppMenusTest, QuitRightAfterSaveRepaintsTheWindowWhileItWaitsForTheSave) {
+    auto app = launchAccepted();
+    auto& window = app->window();
+    OrraStudioState& state = app->legacyState();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds));
+    const auto study = makePackage("Study");
+    state.openProject(study);
+    state.addCode("Trust", "");
+    state.flushAreaWrites();
+
+    const auto& files = OrraStudioState::projectWriteFiles();
+    const auto qual = std::ranges::find(files, std::filesystem::path("qual/workspace.json"),
+                                        &OrraStudioState::ProjectWriteFile::file);
+    orra::testing::HeldRename saving(false, qual->saveStep);
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+S")));
+    ASSERT_TRUE(orra::testing::waitUntil([&] { return saving.entered(); }, orra::testing::kWaitLimitMilliseconds));
+
+    // Counts the window's repaints; the first lets the Save go.
+    struct Repaints : QObject {
+        orra::testing::HeldRename* held = nullptr;
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && ++count == 1) held->release();
+            return QObject::eventFilter(watched, event);
+        }
+    } repaints;
+    repaints.held = &saving;
+    QTimer::singleShot(0, &window, [&] { window.installEventFilter(&repaints); window.update(); });
+    {
+        orra::testing::ReleasedIfStillHeld watchdog([&] { saving.release(); });
+        QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Q")));
+        watchdog.stop();
+        EXPECT_FALSE(watchdog.released()) << "the window did not repaint while the quit waited";
+    }
+    window.removeEventFilter(&repaints);
+    EXPECT_GE(repaints.count, 1);
+    EXPECT_EQ(quits, 1) << "the quit did not go on once the Save had landed";
+    EXPECT_EQ(state.statusMessage(), "Saved.");
+    const auto written = OrraQualWorkspaceStore::load(study);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->codes.size(), 1u);
+    EXPECT_EQ(written->codes.front().name, "Trust");
 }
 
 TEST_F(AppMenusTest, ThemeMarksTheStoredChoiceAndAppliesANewOneAtOnce) {
