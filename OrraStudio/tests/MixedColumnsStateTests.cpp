@@ -83,7 +83,8 @@ TEST_F(MixedColumnsStateTest, TheBulkNumericActionTakesTheColumnsOfNumbersOnly) 
 }
 
 // A write.csv2 file: the weights written with decimal commas are a column of
-// numbers, never an open answer, so the coding screen opens on the comments.
+// numbers (one no figure reads, so on no list of numbers either), never an
+// open answer, so the coding screen opens on the comments.
 // A project stored before, whose weights were given the text role, opens on
 // the comments too.
 TEST_F(MixedColumnsStateTest, TheCodingScreenOpensOnAColumnOfText) {
@@ -94,7 +95,8 @@ TEST_F(MixedColumnsStateTest, TheCodingScreenOpensOnAColumnOfText) {
     openStudy(dataset);
     EXPECT_EQ(state->qualWorkspaceStorage().selectedVariableName, "kommentar");
     EXPECT_FALSE(lists(state->qualTextVariables(), "gewicht"));
-    EXPECT_TRUE(lists(state->numericVariables(), "gewicht"));
+    EXPECT_FALSE(lists(state->numericVariables(), "gewicht"));
+    EXPECT_TRUE(state->dataset().variables[1].isUnreadNumberColumn());
 
     dataset.variables[1].inferredType = VariableKind::textResponse;
     dataset.variables[1].assignType(VariableKind::textResponse);

@@ -174,7 +174,7 @@ std::vector<std::string> importNotes(std::vector<std::string> notes, const std::
 // numbers), read as the text and sheet imports read them: the cells of a
 // string variable are text as a CSV file's are.
 void takeNotes(ImportedDataset& dataset, std::vector<std::string> readerNotes) {
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset, false))
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset))
         readerNotes.push_back(std::move(note));
     dataset.importMetadata.notes = std::move(readerNotes);
 }

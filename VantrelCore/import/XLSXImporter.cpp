@@ -716,7 +716,7 @@ ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, cons
     if (rowNames)
         result.importMetadata.notes.push_back(
             ImportReadinessBuilder::rowNamesNote(result.headers[0], "pandas' to_excel writes"));
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(result, false))
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(result))
         result.importMetadata.notes.push_back(std::move(note));
     return result;
 }
