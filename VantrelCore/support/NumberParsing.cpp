@@ -120,8 +120,8 @@ constexpr std::size_t kAny = std::string_view::npos;
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whole numbers listed with commas, one at least with a blank beside its
-// comma or two commas at least: "1,3,5", "1, 2". (Thousands groups are told
-// apart before this is asked.)
+// comma or two commas at least: "1,3,5", "1, 2". Thousands groups such as
+// "1,234,567" pass too; the caller tells them apart.
 bool isListOfNumbers(std::string_view t) {
     std::size_t items = 0;
     bool blanks = false;
