@@ -4,7 +4,8 @@
 
 namespace orra {
 
-// Every reader reads the one way: the reader names only who reads.
+// Every reader reads the one way (the reader names only who reads), and none
+// reads the part of a column no figure reads.
 vantrel::NumberColumn numberColumn(NumberColumnReader, const vantrel::ImportedDataset& dataset, std::string_view name,
                                    std::stop_token stop) {
     if (const std::optional<std::size_t> column = dataset.columnIndex(name); column && *column < dataset.variables.size()) {

@@ -297,11 +297,12 @@ private:
             }
             outcome.characters = known->second;
         }
-        std::optional<double> number;
-        outcome.writing = numberWriting(trimmed, number);
-        if (number) {
+        if (auto number = parseNumber(trimmed)) {
             outcome.isNumber = true;
             outcome.number = *number;
+            outcome.writing = writingOfNumber(trimmed);
+        } else {
+            outcome.writing = writingOfNonNumber(trimmed);
         }
         countPresent(cell, outcome);
         return outcome;

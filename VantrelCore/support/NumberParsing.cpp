@@ -138,7 +138,14 @@ bool isListOfNumbers(std::string_view t) {
     return items >= 2 && (blanks || items >= 3);
 }
 
-// The writing of a trimmed text that is no number by the rule.
+// A full stop before one group of three digits, a sign allowed: "1.200", "-45.000".
+bool isPointGroup(std::string_view t) {
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    return groupedBy(t, '.', 1, 1);
+}
+
+} // namespace
+
 NumberWriting writingOfNonNumber(std::string_view t) {
     const bool sign = !t.empty() && (t.front() == '-' || t.front() == '+');
     if (sign) t.remove_prefix(1);
@@ -160,24 +167,14 @@ NumberWriting writingOfNonNumber(std::string_view t) {
     return groupedBy(whole, '.', 1, kAny) ? NumberWriting::commaDecimal : NumberWriting::text;
 }
 
-bool isPointGroup(std::string_view t) {
-    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
-    return groupedBy(t, '.', 1, 1);
-}
-
-} // namespace
-
-NumberWriting numberWriting(std::string_view text) {
-    std::optional<double> value;
-    return numberWriting(text, value);
-}
-
-NumberWriting numberWriting(std::string_view text, std::optional<double>& value) {
-    const std::string_view t = text::trimmedView(text);
-    value = parseNumber(t);
-    if (!value) return writingOfNonNumber(t);
+NumberWriting writingOfNumber(std::string_view t) {
     if (t.find('.') == std::string_view::npos) return NumberWriting::whole;
     return isPointGroup(t) ? NumberWriting::pointGroup : NumberWriting::pointDecimal;
+}
+
+NumberWriting numberWriting(std::string_view text) {
+    const std::string_view t = text::trimmedView(text);
+    return parseNumber(t) ? writingOfNumber(t) : writingOfNonNumber(t);
 }
 
 MarkReading markReading(NumberWriting writing, DecimalMark mark) {

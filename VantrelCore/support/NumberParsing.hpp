@@ -45,9 +45,13 @@ enum class NumberWriting : std::uint8_t {
 };
 inline constexpr std::size_t kNumberWritingCount = 10;
 
-// How the text, trimmed, is written; `value` is its number by the rule, if any.
-NumberWriting numberWriting(std::string_view text, std::optional<double>& value);
+// How the text, trimmed, is written.
 NumberWriting numberWriting(std::string_view text);
+// The same in two halves, for a scan that has parsed the trimmed text
+// already: how a number by the rule is written (whole, with a decimal point,
+// with a full stop before three digits), and how a text that is none is.
+NumberWriting writingOfNumber(std::string_view trimmed);
+NumberWriting writingOfNonNumber(std::string_view trimmed);
 
 // What a file of the mark makes of a cell written so.
 enum class MarkReading : std::uint8_t {
