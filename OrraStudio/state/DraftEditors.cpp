@@ -43,7 +43,8 @@ std::vector<DraftEditors::Listed> DraftEditors::listed() const {
     std::vector<Listed> listed;
     for (const auto& [id, entry] : list_->entries)
         listed.push_back(
-            {entry.editor.name, entry.editor.record, bool(entry.editor.commit), bool(entry.editor.held)});
+            {entry.editor.name, entry.editor.record, bool(entry.editor.commit), bool(entry.editor.held),
+             bool(entry.editor.onAnswers)});
     return listed;
 }
 
@@ -65,13 +66,20 @@ std::vector<std::string> DraftEditors::namesUnstored() const {
     return names;
 }
 
+namespace {
+
+// Stores under way: a store that leads to another call stores nothing more.
+struct Storing {
+    bool& committing;
+    explicit Storing(bool& flag) : committing(flag) { committing = true; }
+    ~Storing() { committing = false; }
+};
+
+} // namespace
+
 bool DraftEditors::commitAll() {
     if (list_->committing) return false;
-    list_->committing = true;
-    struct Done {
-        Registration::List& list;
-        ~Done() { list.committing = false; }
-    } done{*list_};
+    const Storing storing(list_->committing);
     std::vector<std::uint64_t> ids;
     for (const auto& [id, entry] : list_->entries) ids.push_back(id);
     for (const std::uint64_t id : ids) {
@@ -91,6 +99,35 @@ bool DraftEditors::commitAll() {
         else held_.erase(key);
     }
     return held_ != before;
+}
+
+std::vector<DraftEditors::AnswerDraft> DraftEditors::onAnswers() const {
+    std::vector<AnswerDraft> drafts;
+    for (const auto& [id, entry] : list_->entries) {
+        if (!list_->current(entry) || !entry.editor.onAnswers) continue;
+        for (auto& [answer, text] : entry.editor.onAnswers())
+            drafts.push_back({entry.editor.name, std::move(answer), std::move(text)});
+    }
+    return drafts;
+}
+
+void DraftEditors::settleOnAnswers(const std::vector<AnswerDraft>& letGo) {
+    if (list_->committing) return;
+    const Storing storing(list_->committing);
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, entry] : list_->entries)
+        if (list_->current(entry) && entry.editor.onAnswers) ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        // A store may rebuild other editors: those gone by now are passed over.
+        const auto found = list_->entries.find(id);
+        if (found == list_->entries.end()) continue;
+        // Copied: the store may remove the editor while it runs.
+        const Editor editor = found->second.editor;
+        if (editor.letGo)
+            for (const AnswerDraft& draft : letGo)
+                if (draft.editor == editor.name) editor.letGo(draft.answer);
+        if (editor.commit && editor.hasDraft()) editor.commit();
+    }
 }
 
 void DraftEditors::detachAll() {

@@ -18,6 +18,14 @@
 // record has) is held: the state keeps it for the open project, by editor and
 // record, across screens and sessions, and the card takes it back when it is
 // made again, still a draft.
+//
+// A draft typed on an answer (a cell of the dataset: the excerpt typed on
+// Case 2 of a field) says so (`onAnswers`): a new dataset may hold another
+// participant's words in that row, so before it replaces the data the state
+// lets go of the drafts whose answers it does not keep (as the user agreed)
+// and stores the others first, on their answers (settleOnAnswers).
+
+#include "project-model/qual/OrraQualResponseRef.hpp"
 
 #include <compare>
 #include <cstdint>
@@ -26,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orra {
@@ -51,6 +60,20 @@ public:
         // What the editor holds after commit() that no button of its may store
         // now, when anything; empty: it never holds anything.
         std::function<std::optional<Fields>()> held;
+        // The drafts it holds typed on answers, each with its answer, as
+        // typed; empty: its drafts belong to no row (a code, a card of its own).
+        std::function<std::vector<std::pair<OrraQualResponseRef, std::string>>()> onAnswers = {};
+        // Lets go of the draft typed on that answer (the data under it is replaced).
+        std::function<void(const OrraQualResponseRef&)> letGo = {};
+    };
+
+    // A draft typed on an answer: its editor's name, the row and field it
+    // was typed on, and its text as typed.
+    struct AnswerDraft {
+        std::string editor;
+        OrraQualResponseRef answer;
+        std::string text;
+        bool operator==(const AnswerDraft&) const = default;
     };
 
     // An editor's place in the list, until the handle goes (with its editor).
@@ -80,6 +103,7 @@ public:
         std::string record;
         bool stores = false; // commit() stores its draft
         bool holds = false;  // it may hold what no button of its may store
+        bool onAnswers = false; // its drafts are typed on answers (dataset rows)
     };
     std::vector<Listed> listed() const;
     // The editors of the open project that hold a draft.
@@ -92,6 +116,13 @@ public:
     // leads to another call stores nothing more. Then takes what each editor
     // shown holds (held()); true when that changed.
     bool commitAll();
+    // The drafts of the open project's editors typed on answers, in the
+    // order the editors registered.
+    std::vector<AnswerDraft> onAnswers() const;
+    // Before the dataset is replaced: lets go of the drafts given, each by
+    // its editor, then stores the other drafts of the editors whose drafts
+    // are typed on answers, each on its answer while the dataset still holds it.
+    void settleOnAnswers(const std::vector<AnswerDraft>& letGo);
     // The open project changes: the editors listed now belong to the one
     // left, and store nothing more (their screens are about to go); nothing is held.
     void detachAll();

@@ -61,31 +61,25 @@ bool usesFractionalDenominator(vantrel::ANOVAVariant variant) {
     return variant == vantrel::ANOVAVariant::welch || variant == vantrel::ANOVAVariant::brownForsythe;
 }
 
-// The test's figures: "F(1, 4) = 13.500, p = 0.021, η² = 0.771." or Kruskal-Wallis's H with ε².
+// The test's figures: "F(1, 4) = 13.500, p = 0.021, η² = 0.771." or
+// Kruskal-Wallis's H with ε²; the effect size is the one over the groups the
+// test compared, as the screen shows it.
 std::string testFigures(const vantrel::GroupComparisonAnalysisResult& result) {
     const vantrel::ANOVAResult& test = result.selectedANOVA;
     const std::string p = OrraStatFormat::pValue(test.pValue);
+    const auto effect = vantrel::GroupComparisonEngine::shownEffectSize(result);
+    const std::string effectText = ", " + std::string(effect.symbol) + " = " + OrraStatFormat::number(effect.value, 3) + ".";
 
     if (test.variant == vantrel::ANOVAVariant::kruskalWallis) {
-        // H with its k − 1 degrees of freedom; the effect size it carries is ε².
+        // H with its k − 1 degrees of freedom.
         return "H(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) +
-               ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
-               ", \u03B5\u00B2 = " + OrraStatFormat::number(test.etaSquared, 3) + ".";
+               ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p + effectText;
     }
-
-    std::string denominator;
-    std::optional<double> etaSquared;
-    if (usesFractionalDenominator(test.variant)) {
-        // These tests carry no sums of squares: η² comes from the classic ANOVA.
-        denominator = OrraStatFormat::number(test.dfDenominator, 2);
-        if (result.classicANOVA) etaSquared = result.classicANOVA->etaSquared;
-    } else {
-        denominator = OrraStatFormat::number(static_cast<double>(test.dfWithin), 0);
-        etaSquared = test.etaSquared;
-    }
+    const std::string denominator = usesFractionalDenominator(test.variant)
+                                        ? OrraStatFormat::number(test.dfDenominator, 2)
+                                        : OrraStatFormat::number(static_cast<double>(test.dfWithin), 0);
     return "F(" + OrraStatFormat::number(static_cast<double>(test.dfBetween), 0) + ", " + denominator +
-           ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p +
-           ", \u03B7\u00B2 = " + OrraStatFormat::number(etaSquared, 3) + ".";
+           ") = " + OrraStatFormat::number(test.f, 3) + ", p = " + p + effectText;
 }
 
 std::string omnibusLine(const vantrel::GroupComparisonAnalysisResult& result) {
@@ -138,6 +132,15 @@ std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* res
 std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result) {
     std::vector<std::string> lines;
     if (!result) return lines;
+    // A variable grouped by itself: each group holds one value of it, so every
+    // test finds its groups apart by construction. The researcher may pick it
+    // on the screen; the report states no such finding, and says why.
+    if (result->outcomeName == result->groupName) {
+        lines.push_back(isolated(result->outcomeName) + " by " + isolated(result->groupName) +
+                        ": no comparison is reported, because " + isolated(result->outcomeName) +
+                        " is both the outcome and the grouping variable.");
+        return lines;
+    }
     lines.push_back(omnibusLine(*result));
     for (const vantrel::GroupSummary& group : result->groupSummaries)
         lines.push_back("  " + isolated(group.groupLabel) + summaryTail(group.validValues));

@@ -50,12 +50,15 @@ std::optional<std::string> reliabilityLine(const vantrel::ReliabilityResult* res
 // The omnibus line of the selected test, then one line per group summary.
 // Classic ANOVA: "O by G: F(1, 116) = 7.112, p = 0.009**, η² = 0.058.".
 // Welch or Brown-Forsythe: the fractional denominator df with two decimals and
-// η² of the classic ANOVA ("—" without one), never the 0 these tests carry.
+// η² of the classic sums of squares of the groups the test compared ("—"
+// without them), never the 0 these tests carry.
 // Kruskal-Wallis: "O by G: H(2) = 5.991, p = 0.050*, ε² = 0.120.".
 // The line then states what the figures leave out, in the screen's words
 // (GroupComparisonEngine::leftOutWarnings): a Welch test's groups without
 // variation and the groups it compared, groups with fewer than two valid
 // values, and the rows without a group.
+// An outcome grouped by itself (picked so by hand) gives one line that says
+// no comparison is reported and why, and no group lines.
 std::vector<std::string> groupComparisonLines(const vantrel::GroupComparisonAnalysisResult* result);
 
 OrraReportQuantSnapshot build(const vantrel::ImportedDataset& dataset,

@@ -97,15 +97,7 @@ void OrraStudioState::setManifest(std::optional<OrraProjectManifest> manifest) {
     assignAndAnnounce(this, manifest_, std::move(manifest), &OrraStudioState::manifestChanged);
 }
 void OrraStudioState::setProjectURL(std::optional<std::filesystem::path> url) {
-    // The drafts of the screens shown now were the project's left (stored as
-    // it was left); what they held stays with it, and the project opened
-    // brings back what its cards held.
-    if (url != projectURL_) {
-        keepHeldDrafts();
-        drafts_.detachAll();
-        heldDraftsProject_ = url ? heldDraftsName(*url) : std::string();
-        if (url) drafts_.setHeld(heldDraftsOf(*url));
-    }
+    // The cards' held texts changed with it (switchHeldDrafts).
     assignAndAnnounce(this, projectURL_, std::move(url), &OrraStudioState::projectURLChanged);
 }
 bool OrraStudioState::sameCells(const vantrel::ImportedDataset& a, const vantrel::ImportedDataset& b) {

@@ -20,6 +20,7 @@
 #include "OrraStudio/state/DraftEditors.hpp"
 #include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
+#include "OrraStudio/state/HeldDraftsValue.hpp"
 #include "OrraStudio/state/NumberColumnReaders.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraQualWorkspaceJournal.hpp"
@@ -138,18 +139,19 @@ public:
     // confirmQuitting()), so open drafts never outlive a road out unstored.
     DraftEditors& drafts() { return drafts_; }
     const DraftEditors& drafts() const { return drafts_; }
-    // What a project's cards hold that no button of theirs may store yet.
-    using HeldDrafts = std::map<DraftEditors::Key, DraftEditors::Fields>;
     // Stores every draft (DraftEditors::commitAll) and keeps what the cards
     // hold that no button of theirs may store yet with the project it was
-    // typed in, here and in the user's settings (kHeldDraftsKey, by the
-    // package's canonical path, links followed), so the project's next open,
-    // in this window or after a restart, shows it on its card again. The
-    // window's Save then says which cards hold such changes in place of
-    // "Saved.". The settings' value is read, merged and written under their
-    // hold (SettingsStore::holdValues), so windows of several processes on one
-    // settings file keep each other's entries; a write the settings refuse is
-    // said, by the window's Save too, and asked about at a quit.
+    // typed in, in the user's settings (kHeldDraftsKey, by the package's
+    // place and identity: HeldDraftsValue), so the project's next open, in
+    // this window or another, or after a restart, shows it on its card again.
+    // The window's Save then says which cards hold such changes in place of
+    // "Saved.". Only the cards' changes since the project's entry was read
+    // are written, merged into the value as the settings hold it then, under
+    // their hold (SettingsStore::holdValues), so windows of several processes
+    // on one settings file keep each other's texts, card by card; a window
+    // that opened the project read-only keeps its texts apart. A write the
+    // settings refuse is said, by the window's Save too, and asked about at a
+    // quit, once.
     void storeDrafts();
     static constexpr std::string_view kHeldDraftsKey = "orrastudio.v6.heldDrafts";
     static constexpr std::string_view kHeldDraftsNotKept =
@@ -376,7 +378,10 @@ public:
 
     // Every import asks first when it would replace the dataset of an open
     // project that has coded answers or quotes (the codes stay tied to row
-    // numbers); Cancel changes nothing.
+    // numbers); Cancel changes nothing. While drafts are typed on answers
+    // (the quote excerpt), it asks once the file is read, when it knows
+    // which of their answers the new data keeps: those drafts are stored
+    // first, on their answers; the others are named, and Replace lets them go.
     //
     // The import panel, then the file is read on a worker thread
     // (isImporting() meanwhile); back on the state's thread, a project is made
@@ -414,9 +419,12 @@ public:
     // The question before such a replacement, with Replace and Cancel:
     // "Replace the data of <title>?" over "Its <n> coded answers and <q>
     // quotes stay tied to row numbers and may no longer match their answers."
-    // (no detail when there are neither).
+    // (no detail when there are neither), then the drafts typed on answers
+    // the new data does not keep, each named with its words, which Replace
+    // lets go and Cancel keeps (draftsLetGoSentence).
     static ConfirmationRequest replaceDataConfirmation(const std::string& title, std::size_t codedAnswers,
-                                                       std::size_t quotes);
+                                                       std::size_t quotes,
+                                                       const std::vector<DraftEditors::AnswerDraft>& lettingGo = {});
     void setStrand(OrraVariableStrand strand, const vantrel::UUID& variableID);
     void applyInferredStrands();
     void applyStrandToTextVariables(OrraVariableStrand strand);
@@ -1055,42 +1063,49 @@ private:
     std::optional<OrraPipelineStepID> rememberedProjectStep(const std::filesystem::path& url) const;
 
     // ---- card drafts a button cannot store (OrraStudioStateDrafts.cpp) ----
-    // What the open project's cards hold becomes its kept entry, written to
-    // the settings on the background writer under this key when it changed,
-    // or when its last write failed (`length`: a quit's try runs to its end).
+    // What the open project's cards changed since their texts were last read
+    // or kept becomes pending (heldPending_), and is written to the settings
+    // on the background writer under this key when anything changed, or when
+    // the last write failed (`length`: a quit's try runs to its end).
     void keepHeldDrafts(OrraAreaWriter::Length length = OrraAreaWriter::Length::bounded);
     static constexpr std::string_view kHeldDraftsWriteKeyPrefix = "held drafts: ";
-    // Queues the write of the project's entry (heldDrafts_) into the settings;
-    // `formerName`, where an earlier version kept it, goes.
-    void writeHeldDrafts(const std::string& project, const std::string& formerName, OrraAreaWriter::Length length);
-    // The name a package's held drafts are kept under: its path with every link followed.
-    static std::string heldDraftsName(const std::filesystem::path& url);
-    // The entry kept for a package: this window's, else the settings'.
-    HeldDrafts heldDraftsOf(const std::filesystem::path& url);
+    // Queues the write of what is pending for the entry into the settings.
+    void writeHeldDrafts(const std::string& entry, OrraAreaWriter::Length length);
+    // The open project changes: what the cards of the one left hold is kept,
+    // and the cards of the one opened (`package` as it was opened, with its
+    // manifest, read-only or not) take back what the settings keep for it,
+    // with what this window changed that is not yet written.
+    void switchHeldDrafts(const std::filesystem::path& package, const OrraProjectManifest& manifest, bool readOnly);
     // "Saved.", or the sentence naming the cards that hold what is not stored,
     // followed by kHeldDraftsNotKept while their settings write has failed.
     std::string savedSentence() const;
     // At a quit, after the field draft's question: held drafts whose settings
     // write failed are written again, to their end; when that fails too, the
-    // quit asks (WindowQuestion::heldDraftsNotKept).
+    // quit asks (WindowQuestion::heldDraftsNotKept). An answer that quits
+    // without them lets them go, so the window's close that follows the quit
+    // does not ask again.
     bool keepHeldDraftsAtQuit();
 
     // ---- import and roles (OrraStudioStateImport.cpp) ----
+    // When an import asks before it replaces the open project's dataset:
+    // only when coded answers or quotes are tied to its rows (the user chose
+    // to import in the window), or whenever it holds data (a file handed to
+    // the window from outside); and whenever drafts are typed on answers the
+    // new data does not keep.
+    enum class ReplaceQuestion { whenCodesTied, whenDataHeld };
     // One import: the file, the label of its status text, whether a project
-    // is made for it when none is open, the project it began in, and the
-    // coded answers and quotes the user agreed to leave behind.
+    // is made for it when none is open, the project it began in, the coded
+    // answers and quotes the user agreed to leave behind (absent: not asked
+    // before the read, as drafts typed on answers wait for the data), and
+    // when it asks.
     struct ImportJob {
         std::filesystem::path url;
         std::string sourceLabel;
         bool makesProject = false;
         std::optional<std::filesystem::path> startedIn;
-        std::pair<std::size_t, std::size_t> confirmedCodes{0, 0};
+        std::optional<std::pair<std::size_t, std::size_t>> confirmedCodes;
+        ReplaceQuestion question = ReplaceQuestion::whenCodesTied;
     };
-    // When an import asks before it replaces the open project's dataset:
-    // only when coded answers or quotes are tied to its rows (the user chose
-    // to import in the window), or whenever it holds data (a file handed to
-    // the window from outside).
-    enum class ReplaceQuestion { whenCodesTied, whenDataHeld };
     // The job for a file, once the user agreed to any replacement; absent
     // when they cancelled.
     std::optional<ImportJob> prepareImport(const std::filesystem::path& url, std::string sourceLabel, bool makesProject,
@@ -1108,7 +1123,28 @@ private:
     // when there are none or the user chose Replace.
     bool confirmReplacingData(std::pair<std::size_t, std::size_t> codes);
     // Asks replaceDataConfirmation about the open project; true for Replace.
-    bool askToReplaceData(std::pair<std::size_t, std::size_t> codes);
+    bool askToReplaceData(std::pair<std::size_t, std::size_t> codes,
+                          const std::vector<DraftEditors::AnswerDraft>& lettingGo);
+    // Whether the question is asked whatever is tied to the rows: a file
+    // handed from outside, or a field hand-off, when the project holds data.
+    bool asksWhateverIsTied(ReplaceQuestion question) const;
+    // The drafts typed on answers that the new data does not keep: the words
+    // in its row and field differ (trimmed), or there is no such row or field.
+    std::vector<DraftEditors::AnswerDraft> draftsReplacedBy(const vantrel::ImportedDataset& incoming) const;
+    // Just before the new data replaces the open project's: asks when
+    // drafts are typed on answers it does not keep, when the question was
+    // not asked before the read and its road asks whatever is tied, or when
+    // the coded answers and quotes differ from those `agreed` to; on
+    // Replace, lets go of those drafts and stores every other draft typed on
+    // an answer first, on its answer. False: Cancel, nothing changed.
+    bool agreeToReplaceData(const vantrel::ImportedDataset& incoming,
+                            const std::optional<std::pair<std::size_t, std::size_t>>& agreed,
+                            ReplaceQuestion question);
+    // "Replace lets go of the quote excerpt typed on Case 2 of comment
+    // ("Parking was hard"), which is not stored yet: …. Cancel keeps it."
+    static std::string draftsLetGoSentence(const std::vector<DraftEditors::AnswerDraft>& lettingGo);
+    // How many characters of a draft's words the question quotes.
+    static constexpr std::size_t kLetGoWordsShown = 40;
     // A dataset as read, and what its adoption derives from its data, worked
     // out where it was read: the inferred roles and the default scale under
     // them (absent when the dataset was read on this thread).
@@ -1871,12 +1907,22 @@ private:
 
     Services services_;
     DraftEditors drafts_;
-    // What each project's cards held when it was last left, by heldDraftsName.
-    std::map<std::string, HeldDrafts> heldDrafts_;
-    // The open project's heldDraftsName, taken as it opened.
-    std::string heldDraftsProject_;
-    // The version of the newest held-drafts write asked for, by project, and
-    // the projects whose newest write failed (an older one's failure is not the last's).
+    // Where the open project's held text is kept, and what its cards showed
+    // as of the last read or keep (what a keep compares them with).
+    std::optional<HeldDraftsPlace> heldPlace_;
+    HeldView heldShown_;
+    // What this window changed of an entry that is not yet known to be in
+    // the settings, by the entry's key: shown again if the project opens
+    // meanwhile, and written with every write of the entry until one lands.
+    struct HeldPending {
+        HeldDraftsPlace place;
+        std::vector<std::string> takenIn; // entries the place's own takes in (HeldDraftsValue::entriesToTakeIn)
+        HeldChanges changes;
+        bool empty() const { return takenIn.empty() && changes.empty(); }
+    };
+    std::map<std::string, HeldPending> heldPending_;
+    // The version of the newest held-drafts write asked for, by entry, and
+    // the entries whose newest write failed (an older one's failure is not the last's).
     std::map<std::string, std::uint64_t> heldDraftsAsked_;
     std::set<std::string> heldDraftsNotKept_;
 

@@ -3,141 +3,131 @@
 
 #include "OrraStudio/state/OrraStudioState.hpp"
 
-#include "VantrelCore/support/JSON.hpp"
+#include "VantrelCore/support/ISODate.hpp"
 #include "VantrelCore/support/Text.hpp"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
 
 namespace orra {
 
 namespace {
 
-using Held = OrraStudioState::HeldDrafts;
-
-// Every project's kept entry as the settings hold it, read from the settings
-// file as it is now (a data value: no copy of an earlier read); a value an
-// earlier version kept as a text is read as well. A damaged value keeps nothing.
-nlohmann::json storedHeldDrafts(const SettingsStore& settings) {
-    auto stored = settings.readData(OrraStudioState::kHeldDraftsKey);
-    if (!stored) stored = settings.readText(OrraStudioState::kHeldDraftsKey);
-    if (!stored) return nlohmann::json::object();
-    try {
-        nlohmann::json all = vantrel::json::parse(*stored, "held drafts", 5);
-        if (all.is_object()) return all;
-    } catch (const std::exception&) {
-        // nothing kept
-    }
-    return nlohmann::json::object();
-}
-
-// A project's entry: one object per draft, with the editor, the record it
-// was typed on and its fields.
-nlohmann::json heldJSON(const Held& held) {
-    nlohmann::json drafts = nlohmann::json::array();
-    for (const auto& [key, fields] : held)
-        drafts.push_back({{"editor", key.editor}, {"record", key.record}, {"fields", fields}});
-    return drafts;
-}
-
-DraftEditors::Fields fieldsFromJSON(const nlohmann::json& fields) {
-    DraftEditors::Fields kept;
-    if (!fields.is_object()) return kept;
-    for (const auto& [field, text] : fields.items())
-        if (text.is_string()) kept[field] = text.get<std::string>();
-    return kept;
-}
-
-Held heldFromJSON(const nlohmann::json& entry) {
-    Held held;
-    if (entry.is_array()) {
-        for (const nlohmann::json& draft : entry) {
-            if (!draft.is_object()) continue;
-            const auto editor = draft.find("editor");
-            const auto record = draft.find("record");
-            const auto fields = draft.find("fields");
-            if (editor == draft.end() || !editor->is_string() || fields == draft.end() || !fields->is_object()) continue;
-            held[{editor->get<std::string>(),
-                  record != draft.end() && record->is_string() ? record->get<std::string>() : std::string()}] =
-                fieldsFromJSON(*fields);
-        }
-    } else if (entry.is_object()) {
-        // An earlier version's entry: the fields by editor, each a card of its own.
-        for (const auto& [editor, fields] : entry.items())
-            if (fields.is_object()) held[{editor, std::string()}] = fieldsFromJSON(fields);
-    }
-    return held;
-}
-
-} // namespace
-
-std::string OrraStudioState::heldDraftsName(const std::filesystem::path& url) {
+// The package's path with every link followed.
+std::string canonicalName(const std::filesystem::path& url) {
     std::error_code error;
     std::filesystem::path followed = std::filesystem::canonical(url, error);
     if (error) followed = std::filesystem::weakly_canonical(url, error);
     return (error ? url : followed).string();
 }
 
+} // namespace
+
 void OrraStudioState::storeDrafts() {
     drafts_.commitAll();
     keepHeldDrafts();
 }
 
-void OrraStudioState::keepHeldDrafts(OrraAreaWriter::Length length) {
-    if (!projectURL_) return;
-    const std::string& project = heldDraftsProject_;
-    const Held& held = drafts_.held();
-    const auto kept = heldDrafts_.find(project);
-    const bool same = kept != heldDrafts_.end() ? kept->second == held : held.empty();
-    if (same && !heldDraftsNotKept_.contains(project)) return;
-    heldDrafts_[project] = held;
-    // An earlier version kept the entry under the path the project was opened by.
-    writeHeldDrafts(project, projectURL_->string(), length);
+void OrraStudioState::switchHeldDrafts(const std::filesystem::path& package, const OrraProjectManifest& manifest,
+                                       bool readOnly) {
+    if (projectURL_ == package) return;
+    // The drafts of the screens shown now were the project's left (stored as
+    // it was left); what they held stays with it.
+    keepHeldDrafts();
+    drafts_.detachAll();
+    HeldDraftsPlace place{.package = canonicalName(package),
+                          .openedAs = package.string(),
+                          .created = vantrel::ISODate::text(manifest.createdAt),
+                          .title = manifest.title,
+                          .readOnly = readOnly};
+    // Read from the settings as they are now (another window may have changed
+    // them since this one last looked), with what this window changed that
+    // has not landed yet on top.
+    const HeldDraftsValue value = HeldDraftsValue::read(settings());
+    const std::string entry = place.key();
+    HeldPending& pending = heldPending_[entry];
+    pending.place = place;
+    const std::vector<std::string> takenIn = value.entriesToTakeIn(place);
+    for (const std::string& key : takenIn)
+        if (std::ranges::find(pending.takenIn, key) == pending.takenIn.end()) pending.takenIn.push_back(key);
+    heldShown_ = value.view(place, pending.takenIn, pending.changes);
+    heldPlace_ = std::move(place);
+    drafts_.setHeld(heldShown_.drafts);
+    // What the package kept under another name (an earlier version's path, a
+    // place it was moved from) moves under its own at once.
+    if (!takenIn.empty()) writeHeldDrafts(entry, OrraAreaWriter::Length::bounded);
+    else if (pending.empty()) heldPending_.erase(entry);
 }
 
-void OrraStudioState::writeHeldDrafts(const std::string& project, const std::string& formerName,
-                                      OrraAreaWriter::Length length) {
+void OrraStudioState::keepHeldDrafts(OrraAreaWriter::Length length) {
+    if (!projectURL_ || !heldPlace_) return;
+    const std::string entry = heldPlace_->key();
+    const HeldDrafts& held = drafts_.held();
+    // Only what the cards changed since they were shown or last kept: an
+    // entry they did not hold then is another window's, and stays as it is.
+    HeldChanges changes;
+    const auto change = [&](const DraftEditors::Key& key, const DraftEditors::Fields* fields) {
+        const bool fromReadOnly = heldShown_.fromReadOnly.erase(key) > 0;
+        changes[key] = {fields ? std::optional(*fields) : std::nullopt, heldPlace_->readOnly, fromReadOnly};
+    };
+    for (const auto& [key, fields] : held)
+        if (const auto shown = heldShown_.drafts.find(key); shown == heldShown_.drafts.end() || shown->second != fields)
+            change(key, &fields);
+    for (const auto& [key, fields] : heldShown_.drafts)
+        if (!held.contains(key)) change(key, nullptr);
+    heldShown_.drafts = held;
+    if (changes.empty() && !heldDraftsNotKept_.contains(entry)) return;
+    HeldPending& pending = heldPending_[entry];
+    pending.place = *heldPlace_;
+    for (auto& [key, made] : changes) {
+        // A text taken over from the read-only part stays taken over whatever follows.
+        if (const auto earlier = pending.changes.find(key); earlier != pending.changes.end())
+            made.takesOverReadOnly = made.takesOverReadOnly || earlier->second.takesOverReadOnly;
+        pending.changes[key] = std::move(made);
+    }
+    writeHeldDrafts(entry, length);
+}
+
+void OrraStudioState::writeHeldDrafts(const std::string& entry, OrraAreaWriter::Length length) {
     const std::uint64_t version = nextWriteVersion();
-    heldDraftsAsked_[project] = version;
+    heldDraftsAsked_[entry] = version;
     // On the background writer, as the project's step is: the settings file is
-    // synced to disk. Each write reads every project's entry as the file holds
-    // it then, under the settings' hold, so another process's entries stay;
-    // a quit runs it before the window goes.
+    // synced to disk. Each write reads the value as the settings hold it then,
+    // under their hold, and changes only what this window changed, so other
+    // windows' and processes' texts stay; a quit runs it before the window goes.
     areaWriter_->enqueueTask(
-        std::string(kHeldDraftsWriteKeyPrefix) + project,
-        [this, settings = services_.settings, project, formerName, version,
-         editors = heldJSON(heldDrafts_[project])]() -> std::function<void()> {
-            bool written = false;
+        std::string(kHeldDraftsWriteKeyPrefix) + entry,
+        [this, settings = services_.settings, entry, version, written = heldPending_[entry]]() -> std::function<void()> {
+            bool landed = false;
             {
                 const auto hold = settings->holdValues();
-                nlohmann::json all = storedHeldDrafts(*settings);
-                if (formerName != project) all.erase(formerName);
-                if (editors.empty()) all.erase(project);
-                else all[project] = editors;
-                written = settings->writeData(kHeldDraftsKey, all.dump());
+                HeldDraftsValue value = HeldDraftsValue::read(*settings);
+                value.apply(written.place, written.takenIn, written.changes);
+                landed = value.write(*settings);
             }
-            return [this, project, version, written] {
+            return [this, entry, version, landed, written] {
+                if (landed) {
+                    // What a later keep changed again is still to be written.
+                    if (const auto pending = heldPending_.find(entry); pending != heldPending_.end()) {
+                        for (const auto& [key, change] : written.changes)
+                            if (const auto now = pending->second.changes.find(key);
+                                now != pending->second.changes.end() && now->second == change)
+                                pending->second.changes.erase(now);
+                        std::erase_if(pending->second.takenIn,
+                                      [&](const std::string& key) { return std::ranges::find(written.takenIn, key) != written.takenIn.end(); });
+                        if (pending->second.empty()) heldPending_.erase(pending);
+                    }
+                }
                 // An older write's outcome says nothing of the newest.
-                if (heldDraftsAsked_[project] != version) return;
-                if (written) {
-                    heldDraftsNotKept_.erase(project);
+                if (heldDraftsAsked_[entry] != version) return;
+                if (landed) {
+                    heldDraftsNotKept_.erase(entry);
                     return;
                 }
-                heldDraftsNotKept_.insert(project);
+                heldDraftsNotKept_.insert(entry);
                 setStatusMessage(std::string(kHeldDraftsNotKept));
             };
         },
         length);
-}
-
-OrraStudioState::HeldDrafts OrraStudioState::heldDraftsOf(const std::filesystem::path& url) {
-    const std::string project = heldDraftsName(url);
-    if (const auto kept = heldDrafts_.find(project); kept != heldDrafts_.end()) return kept->second;
-    const nlohmann::json all = storedHeldDrafts(settings());
-    auto entry = all.find(project);
-    if (entry == all.end()) entry = all.find(url.string()); // kept by an earlier version under the path opened
-    Held held = entry == all.end() ? Held{} : heldFromJSON(*entry);
-    heldDrafts_[project] = held;
-    return held;
 }
 
 std::string OrraStudioState::savedSentence() const {
@@ -149,25 +139,26 @@ std::string OrraStudioState::savedSentence() const {
                    ", which cannot be stored yet: they stay on " + (cards.size() == 1 ? "its card." : "their cards.");
     }
     // The settings still hold what the cards held before, or nothing: said until a write lands.
-    if (heldDraftsNotKept_.contains(heldDraftsProject_)) sentence += " " + std::string(kHeldDraftsNotKept);
+    if (heldPlace_ && heldDraftsNotKept_.contains(heldPlace_->key())) sentence += " " + std::string(kHeldDraftsNotKept);
     return sentence;
 }
 
 bool OrraStudioState::keepHeldDraftsAtQuit() {
     // Written to their end, as every write of the quit is; one that failed is tried once more.
     const auto writeAgain = [this] {
-        for (const std::string& project : std::set(heldDraftsNotKept_))
-            writeHeldDrafts(project, project, OrraAreaWriter::Length::bounded);
+        for (const std::string& entry : std::set(heldDraftsNotKept_)) writeHeldDrafts(entry, OrraAreaWriter::Length::bounded);
         flushAreaWrites();
     };
     flushAreaWrites();
     if (heldDraftsNotKept_.empty()) return true;
     writeAgain();
     if (heldDraftsNotKept_.empty()) return true;
+    // The cards whose texts are not in the settings; none when only erasures are.
     std::vector<std::string> cards;
-    for (const std::string& project : heldDraftsNotKept_)
-        for (const auto& [key, fields] : heldDrafts_[project])
-            if (std::ranges::find(cards, key.editor) == cards.end()) cards.push_back(key.editor);
+    for (const std::string& entry : heldDraftsNotKept_)
+        if (const auto pending = heldPending_.find(entry); pending != heldPending_.end())
+            for (const auto& [key, change] : pending->second.changes)
+                if (change.fields && std::ranges::find(cards, key.editor) == cards.end()) cards.push_back(key.editor);
     std::vector<std::string_view> names(cards.begin(), cards.end());
     ChoiceRequest request;
     if (names.empty()) {
@@ -184,11 +175,18 @@ bool OrraStudioState::keepHeldDraftsAtQuit() {
         request.secondTitle = "Discard";
     }
     request.firstTitle = "Try Again";
-    // Tried once more; a failure keeps the window, its sentence shown.
-    return finishOrQuitWithout(WindowQuestion::heldDraftsNotKept, std::move(request), [&] {
-        writeAgain();
-        return heldDraftsNotKept_.empty();
-    });
+    // Tried once more; a failure keeps the window, its sentence shown. Quitting
+    // without them lets them go: the window's close that ends the quit asks nothing more.
+    return finishOrQuitWithout(
+        WindowQuestion::heldDraftsNotKept, std::move(request),
+        [&] {
+            writeAgain();
+            return heldDraftsNotKept_.empty();
+        },
+        [this] {
+            for (const std::string& entry : heldDraftsNotKept_) heldPending_.erase(entry);
+            heldDraftsNotKept_.clear();
+        });
 }
 
 } // namespace orra

@@ -501,8 +501,9 @@ void OrraStudioState::finishFieldHandoff(std::shared_ptr<ReadDataset> read,
     // handed to: it stays, and they go into a project of their own, made
     // and not opened (makeProjectWithDataset says so).
     if (hasOpenProject() && projectURL_ == startedIn) {
-        // The project's own data on disk is replaced only when the user says so.
-        if (!dataset_->headers.empty() && !askToReplaceData(codesTiedToRows())) return;
+        // The project's own data on disk is replaced only when the user says
+        // so, and no draft typed on an answer lands on the answer of another case.
+        if (!agreeToReplaceData(read->dataset, std::nullopt, ReplaceQuestion::whenDataHeld)) return;
         adoptFieldHandoffDataset(std::move(*read));
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "OrraStudio/state/OrraDataImporter.hpp"
 #include "OrraStudio/state/PostToThread.hpp"
+#include "OrraStudio/state/QualAnswers.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/CSVParser.hpp"
@@ -17,6 +18,7 @@
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberText.hpp"
+#include "VantrelCore/support/Text.hpp"
 #include "project-model/package/OrraProjectArchive.hpp"
 #include "project-model/package/OrraProjectDatasetStore.hpp"
 #include "project-model/package/OrraProjectError.hpp"
@@ -49,7 +51,8 @@ std::string fileLabel(const std::filesystem::path& url) {
 } // namespace
 
 ConfirmationRequest OrraStudioState::replaceDataConfirmation(const std::string& title, std::size_t codedAnswers,
-                                                             std::size_t quotes) {
+                                                             std::size_t quotes,
+                                                             const std::vector<DraftEditors::AnswerDraft>& lettingGo) {
     ConfirmationRequest request;
     request.message = "Replace the data of " + title + "?";
     if (codedAnswers != 0 || quotes != 0) {
@@ -58,10 +61,61 @@ ConfirmationRequest OrraStudioState::replaceDataConfirmation(const std::string& 
             " and " + vantrel::numtext::count(static_cast<std::int64_t>(quotes), "quote", "quotes") +
             " stay tied to row numbers and may no longer match their answers.";
     }
+    if (!lettingGo.empty()) {
+        if (!request.detail.empty()) request.detail += " ";
+        request.detail += draftsLetGoSentence(lettingGo);
+    }
     request.confirmTitle = "Replace";
     request.cancelTitle = "Cancel";
     request.destructive = true;
     return request;
+}
+
+std::string OrraStudioState::draftsLetGoSentence(const std::vector<DraftEditors::AnswerDraft>& lettingGo) {
+    // "A", "A and B", "A, B and C" (the parts isolate their users' texts themselves).
+    const auto listed = [](const std::vector<std::string>& parts) {
+        std::string joined;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            joined += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        return joined;
+    };
+    // By editor, in the order first met: "the quote excerpts typed on Case 2
+    // of comment ("Parking was hard") and Case 3 of visit ("Met the nurse")".
+    std::vector<std::string> editors;
+    for (const auto& draft : lettingGo)
+        if (std::ranges::find(editors, draft.editor) == editors.end()) editors.push_back(draft.editor);
+    std::vector<std::string> groups;
+    for (const std::string& editor : editors) {
+        std::vector<std::string> places;
+        for (const auto& draft : lettingGo) {
+            if (draft.editor != editor) continue;
+            // The words typed, on one line (each run of spaces and line breaks one space), their first few.
+            std::string line;
+            bool gap = false;
+            for (std::size_t i = 0; i < draft.text.size();) {
+                const std::size_t at = i;
+                if (vantrel::text::isWhiteSpaceOrNewline(vantrel::text::decodeUTF8(draft.text, i))) {
+                    gap = !line.empty();
+                    continue;
+                }
+                if (std::exchange(gap, false)) line += ' ';
+                line.append(draft.text, at, i - at);
+            }
+            line = vantrel::text::withoutControls(line);
+            std::string words(vantrel::text::firstCodePoints(line, kLetGoWordsShown));
+            if (words.size() < line.size()) words += "\u2026";
+            places.push_back(caseLabel(draft.answer.rowIndex) + " of " +
+                             vantrel::text::isolated(draft.answer.variableName) + " (\u201C" +
+                             vantrel::text::isolated(words) + "\u201D)");
+        }
+        groups.push_back("the " + vantrel::text::lowercased(editor) + (places.size() == 1 ? "" : "s") + " typed on " +
+                         listed(places));
+    }
+    const bool one = lettingGo.size() == 1;
+    return "Replace lets go of " + listed(groups) +
+           (one ? ", which is not stored yet: the new data does not hold its answer in that row. Cancel keeps it."
+                : ", which are not stored yet: the new data does not hold their answers in those rows. Cancel keeps "
+                  "them.");
 }
 
 std::pair<std::size_t, std::size_t> OrraStudioState::codesTiedToRows() const {
@@ -72,23 +126,63 @@ std::pair<std::size_t, std::size_t> OrraStudioState::codesTiedToRows() const {
 
 bool OrraStudioState::confirmReplacingData(std::pair<std::size_t, std::size_t> codes) {
     if (codes.first == 0 && codes.second == 0) return true;
-    return askToReplaceData(codes);
+    return askToReplaceData(codes, {});
 }
 
-bool OrraStudioState::askToReplaceData(std::pair<std::size_t, std::size_t> codes) {
+bool OrraStudioState::askToReplaceData(std::pair<std::size_t, std::size_t> codes,
+                                       const std::vector<DraftEditors::AnswerDraft>& lettingGo) {
     const std::string title = manifest_ ? manifest_->title : projectURL_->stem().string();
-    return ask(WindowQuestion::replaceData, replaceDataConfirmation(title, codes.first, codes.second));
+    return ask(WindowQuestion::replaceData, replaceDataConfirmation(title, codes.first, codes.second, lettingGo));
+}
+
+bool OrraStudioState::asksWhateverIsTied(ReplaceQuestion question) const {
+    return question == ReplaceQuestion::whenDataHeld && hasOpenProject() && !dataset_->headers.empty();
+}
+
+std::vector<DraftEditors::AnswerDraft> OrraStudioState::draftsReplacedBy(const vantrel::ImportedDataset& incoming) const {
+    // The answer a draft was typed on is kept when the new data holds the
+    // same words in its row and field; otherwise that row now holds another
+    // participant's answer, or none.
+    std::vector<DraftEditors::AnswerDraft> replaced;
+    for (DraftEditors::AnswerDraft& draft : drafts_.onAnswers()) {
+        const OrraQualResponseRef& answer = draft.answer;
+        if (vantrel::text::trimmed(QualAnswers::cellText(incoming, answer.rowIndex, answer.variableName)) !=
+            vantrel::text::trimmed(QualAnswers::cellText(*dataset_, answer.rowIndex, answer.variableName)))
+            replaced.push_back(std::move(draft));
+    }
+    return replaced;
+}
+
+bool OrraStudioState::agreeToReplaceData(const vantrel::ImportedDataset& incoming,
+                                         const std::optional<std::pair<std::size_t, std::size_t>>& agreed,
+                                         ReplaceQuestion question) {
+    if (!hasOpenProject()) return true;
+    const auto codes = codesTiedToRows();
+    const std::vector<DraftEditors::AnswerDraft> lettingGo = draftsReplacedBy(incoming);
+    bool replace = true;
+    if (!lettingGo.empty()) replace = askToReplaceData(codes, lettingGo);
+    else if (!agreed && asksWhateverIsTied(question)) replace = askToReplaceData(codes, {});
+    else if (codes != agreed.value_or(std::pair<std::size_t, std::size_t>{0, 0})) replace = confirmReplacingData(codes);
+    if (!replace) return false;
+    // While the dataset still holds the answers they were typed on.
+    drafts_.settleOnAnswers(lettingGo);
+    return true;
 }
 
 std::optional<OrraStudioState::ImportJob> OrraStudioState::prepareImport(const std::filesystem::path& url,
                                                                          std::string sourceLabel, bool makesProject,
                                                                          ReplaceQuestion question) {
-    ImportJob job{url, std::move(sourceLabel), makesProject, projectURL_, codesTiedToRows()};
-    if (question == ReplaceQuestion::whenDataHeld && hasOpenProject() && !dataset_->headers.empty()) {
-        if (!askToReplaceData(job.confirmedCodes)) return std::nullopt;
-    } else if (!confirmReplacingData(job.confirmedCodes)) {
+    ImportJob job{url, std::move(sourceLabel), makesProject, projectURL_, std::nullopt, question};
+    // What the new data does to a draft typed on an answer is known once it
+    // is read: the question waits for it (agreeToReplaceData).
+    if (hasOpenProject() && !drafts_.onAnswers().empty()) return job;
+    const auto codes = codesTiedToRows();
+    if (asksWhateverIsTied(question)) {
+        if (!askToReplaceData(codes, {})) return std::nullopt;
+    } else if (!confirmReplacingData(codes)) {
         return std::nullopt;
     }
+    job.confirmedCodes = codes;
     return job;
 }
 
@@ -193,9 +287,9 @@ void OrraStudioState::finishImport(const ImportJob& job, std::shared_ptr<ReadDat
         if (job.makesProject) setStatusMessage(std::nullopt);
         return;
     }
-    // Answers coded or quotes saved while the file was read: ask again.
-    const auto codes = codesTiedToRows();
-    if (codes != job.confirmedCodes && !confirmReplacingData(codes)) return;
+    // Answers coded, quotes saved or excerpts typed while the file was read,
+    // or a question that waited for the data: asked now.
+    if (!agreeToReplaceData(read->dataset, job.confirmedCodes, job.question)) return;
     if (job.makesProject && !hasOpenProject()) {
         ensureProjectForImport(std::move(read), job.sourceLabel);
         return;
@@ -514,7 +608,9 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
     const auto match = std::find_if(variables.begin(), variables.end(),
                                     [&](const vantrel::DataVariable& variable) { return variable.id == variableID; });
     if (match == variables.end()) return;
+    const vantrel::VariableKind before = match->assignedType;
     applyStrand(strand, *match);
+    VariableRoles::summariseNumbersForItsRole(*match, before, *dataset_);
     replaceVariables(std::move(variables));
 
     setDirty(true);
@@ -524,6 +620,8 @@ void OrraStudioState::setStrand(OrraVariableStrand strand, const vantrel::UUID& 
 void OrraStudioState::mutateAllStrands(const std::function<OrraVariableStrand(const vantrel::DataVariable&)>& rule) {
     std::vector<vantrel::DataVariable> variables = dataset_->variables;
     VariableRoles::applyStrandRule(variables, rule);
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        VariableRoles::summariseNumbersForItsRole(variables[i], dataset_->variables[i].assignedType, *dataset_);
     replaceVariables(std::move(variables));
 
     setDirty(true);

@@ -607,6 +607,7 @@ void OrraStudioState::installOpenedProject(PreparedOpen prepared, ProjectFiles& 
         areaWriter_->handOn(writeGroup(*leftProject));
     }
     savesUnderWay_.clear();
+    switchHeldDrafts(location, manifest, prepared.readOnly.has_value());
     setManifest(manifest);
     setProjectURL(location);
     if (!prepared.holdsLock) {

@@ -140,12 +140,7 @@ std::vector<OrraQualResponseRef> OrraStudioState::qualResponses(const std::strin
 }
 
 std::string OrraStudioState::qualResponseText(const OrraQualResponseRef& response) const {
-    const auto column = dataset_->columnIndex(response.variableName);
-    if (!column || response.rowIndex < 0 || static_cast<std::uint64_t>(response.rowIndex) >= dataset_->rows.size()) {
-        return {};
-    }
-    const auto& cells = dataset_->rows[static_cast<std::size_t>(response.rowIndex)];
-    return *column < cells.size() ? cells[*column].str() : std::string();
+    return QualAnswers::cellText(*dataset_, response.rowIndex, response.variableName);
 }
 
 bool OrraStudioState::isQualAnswer(const OrraQualResponseRef& response) const {

@@ -20,6 +20,13 @@ bool isAnswer(const vantrel::ImportedDataset& dataset, std::size_t row, std::siz
     return !text.empty() && !vantrel::MissingValue::isMissing(text);
 }
 
+std::string cellText(const vantrel::ImportedDataset& dataset, std::int64_t row, const std::string& header) {
+    const auto column = dataset.columnIndex(header);
+    if (!column || row < 0 || static_cast<std::uint64_t>(row) >= dataset.rows.size()) return {};
+    const auto& cells = dataset.rows[static_cast<std::size_t>(row)];
+    return *column < cells.size() ? cells[*column].str() : std::string();
+}
+
 std::vector<std::size_t> textColumns(const vantrel::ImportedDataset& dataset) {
     std::vector<std::size_t> columns;
     for (const auto& variable : dataset.variables) {

@@ -24,6 +24,10 @@ using Rows = std::shared_ptr<const std::vector<std::int64_t>>;
 // Whether the cell is an answer.
 bool isAnswer(const vantrel::ImportedDataset& dataset, std::size_t row, std::size_t column);
 
+// The cell of the row under the first column with that header, untrimmed;
+// "" when there is no such column or row, or the row is shorter.
+std::string cellText(const vantrel::ImportedDataset& dataset, std::int64_t row, const std::string& header);
+
 // The columns of the text variables, each once (a name repeated, or two
 // variables of one header, is the first column with that header).
 std::vector<std::size_t> textColumns(const vantrel::ImportedDataset& dataset);

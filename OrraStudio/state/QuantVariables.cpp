@@ -67,11 +67,18 @@ std::optional<std::string> firstName(const Picked& list) {
     return list.front()->name;
 }
 
-// The first variable of the list whose role the test prefers, else the first of all.
-template <typename Prefer> std::optional<std::string> firstNamePreferring(const Picked& list, Prefer prefer) {
+// The first variable of the list whose role the test prefers, else the first
+// of all, passing over the one named `besides`: a default never pairs a
+// variable with itself. None when the list holds no other.
+template <typename Prefer>
+std::optional<std::string> firstNamePreferring(const Picked& list, Prefer prefer,
+                                               const std::optional<std::string>& besides = std::nullopt) {
+    const auto other = [&](const DataVariable* variable) { return !besides || variable->name != *besides; };
     for (const DataVariable* variable : list)
-        if (prefer(variable->assignedType)) return variable->name;
-    return firstName(list);
+        if (other(variable) && prefer(variable->assignedType)) return variable->name;
+    for (const DataVariable* variable : list)
+        if (other(variable)) return variable->name;
+    return std::nullopt;
 }
 
 // The first variable of the list named exactly `name`, copied; absent without a name or match.
@@ -84,6 +91,14 @@ std::optional<DataVariable> firstNamed(const Picked& list, const std::optional<s
 
 bool isBackground(VariableKind kind) {
     return kind == VariableKind::demographicBackground || kind == VariableKind::grouping || kind == VariableKind::status;
+}
+
+bool isOutcomeRole(VariableKind kind) { return kind == VariableKind::outcome; }
+bool anyRole(VariableKind) { return true; }
+
+// The default group of a comparison: a background role first, never the outcome.
+std::optional<std::string> defaultGroup(const Picked& grouping, const std::optional<std::string>& outcome) {
+    return firstNamePreferring(grouping, isBackground, outcome);
 }
 
 vantrel::TestProbe<>& scaleReadProbe() {
@@ -220,23 +235,37 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
     const Picked outcomes = picked(dataset, isOutcomeCandidate);
     const Picked candidates = picked(dataset, isReliabilityCandidate);
 
-    settings.selectedDescriptiveVariableName = firstExistingName(settings.selectedDescriptiveVariableName, descriptive);
-    if (!settings.selectedDescriptiveVariableName) settings.selectedDescriptiveVariableName = firstName(descriptive);
-
-    settings.selectedDescriptiveGroupName = firstExistingName(settings.selectedDescriptiveGroupName, grouping);
+    // No default pairs a variable with itself: a default variable passes over
+    // the chosen grouping, and a grouping the researcher chose gives way when
+    // the only variable left to describe is the same one.
+    auto& described = settings.selectedDescriptiveVariableName;
+    auto& describedBy = settings.selectedDescriptiveGroupName;
+    describedBy = firstExistingName(describedBy, grouping);
+    described = firstExistingName(described, descriptive);
+    if (!described) {
+        described = firstNamePreferring(descriptive, anyRole, describedBy);
+        if (!described) described = firstName(descriptive);
+        if (described == describedBy) describedBy.reset();
+    }
 
     // A default comparison takes an outcome in the outcome role and a group in
     // a background role when the dataset has them, not merely the first
-    // variable offered (often a single scale item).
-    settings.selectedOutcomeVariableName = firstExistingName(settings.selectedOutcomeVariableName, outcomes);
-    settings.selectedGroupVariableName = firstExistingName(settings.selectedGroupVariableName, grouping);
-    if (!settings.selectedOutcomeVariableName || !settings.selectedGroupVariableName)
-        settings.groupComparisonChosen = false;
-    if (!settings.selectedOutcomeVariableName)
-        settings.selectedOutcomeVariableName =
-            firstNamePreferring(outcomes, [](VariableKind kind) { return kind == VariableKind::outcome; });
-    if (!settings.selectedGroupVariableName)
-        settings.selectedGroupVariableName = firstNamePreferring(grouping, isBackground);
+    // variable offered (often a single scale item), and never compares a
+    // variable with itself: the default group is the first grouping variable
+    // that is not the outcome, or none. A pair the researcher picked stands,
+    // even one variable twice; a pair not picked that names one variable twice
+    // (stored by an older version's defaults) is repaired.
+    auto& outcome = settings.selectedOutcomeVariableName;
+    auto& group = settings.selectedGroupVariableName;
+    outcome = firstExistingName(outcome, outcomes);
+    group = firstExistingName(group, grouping);
+    if (!outcome || !group) settings.groupComparisonChosen = false;
+    if (!outcome) {
+        outcome = firstNamePreferring(outcomes, isOutcomeRole, group);
+        if (!outcome) outcome = firstNamePreferring(outcomes, isOutcomeRole);
+    }
+    if (group && group == outcome && !settings.groupComparisonChosen) group.reset();
+    if (!group) group = defaultGroup(grouping, outcome);
 
     std::vector<std::string> items = offeredItems(settings, candidates);
     if (items.empty()) {
@@ -252,6 +281,15 @@ OrraQuantSettings refreshedSettings(const ImportedDataset& dataset, OrraQuantSet
         settings.reliabilityItemsChosen = false;
     }
     settings.selectedReliabilityItemNames = std::move(items);
+    return settings;
+}
+
+OrraQuantSettings withOutcomePicked(const ImportedDataset& dataset, OrraQuantSettings settings,
+                                    std::optional<std::string> outcome) {
+    settings.groupComparisonChosen = true;
+    if (outcome && settings.selectedGroupVariableName == outcome)
+        settings.selectedGroupVariableName = defaultGroup(picked(dataset, isGroupingCandidate(dataset)), outcome);
+    settings.selectedOutcomeVariableName = std::move(outcome);
     return settings;
 }
 

@@ -87,15 +87,28 @@ void setScaleReadProbeForTesting(std::function<void()> probe);
 // The settings with every selection re-validated against the dataset: kept
 // when still offered, else the first candidate (none for the optional
 // descriptives grouping; for the comparison the first outcome in the outcome
-// role and the first group in a background role, when there is one); the item
-// list keeps its still-offered names and, when none is left, becomes the
-// default scale. A selection that falls back to its default is no longer
-// marked as chosen. The construct name and the options are kept. `known`, a
-// default scale worked out for this dataset's cells, spares the columns'
-// reading: all of it when its candidates are the same, else that of every
-// column it has read; it is updated to the scale worked out here.
+// role and, for the group, the first grouping variable in a background role,
+// else the first, that is not the outcome, or none); the item list keeps its
+// still-offered names and, when none is left, becomes the default scale. A
+// selection that falls back to its default is no longer marked as chosen. No
+// default pairs a variable with itself: a default outcome or described
+// variable passes over the grouping beside it when another is offered, and a
+// comparison pair that names one variable twice stands only when the
+// researcher picked it (else its group becomes the default group). The
+// construct name and the options are kept. `known`, a default scale worked
+// out for this dataset's cells, spares the columns' reading: all of it when
+// its candidates are the same, else that of every column it has read; it is
+// updated to the scale worked out here.
 OrraQuantSettings refreshedSettings(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings,
                                     std::optional<DefaultScale>* known = nullptr);
+
+// The settings after the researcher picked `outcome` (none for the empty
+// choice) on the comparison's picker: the pair is the researcher's from then
+// on, but a group that is the same variable moves to the default group (as
+// refreshedSettings picks it), for the researcher chose an outcome, not to
+// group it by itself (the group picker may still pick the outcome).
+OrraQuantSettings withOutcomePicked(const vantrel::ImportedDataset& dataset, OrraQuantSettings settings,
+                                    std::optional<std::string> outcome);
 
 // The settings without the names of variables `columns` lacks: such a
 // selection is none, such an item leaves the list; a selection taken out is

@@ -4,6 +4,8 @@
 #include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/import/RowNames.hpp"
+#include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/support/NumberText.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelCore/support/ThreadPool.hpp"
@@ -30,8 +32,34 @@ StrandRule textVariablesRule(OrraVariableStrand role) {
 
 StrandRule numericVariablesRule(OrraVariableStrand role) {
     return [role](const DataVariable& variable) {
-        return variable.holdsNumbers() ? role : strand(variable.assignedType);
+        // An identifier (the rows' names, an id column) stays one: its numbers are labels, not measures.
+        const OrraVariableStrand current = strand(variable.assignedType);
+        return variable.holdsNumbers() && current != OrraVariableStrand::identifier ? role : current;
     };
+}
+
+void summariseNumbersForItsRole(DataVariable& variable, VariableKind before, const vantrel::ImportedDataset& dataset) {
+    if (!vantrel::isIgnoredForAnalysis(before) || vantrel::isIgnoredForAnalysis(variable.assignedType) ||
+        variable.numericSummary || variable.numberLikeCount == 0)
+        return;
+    const DataVariable cells = vantrel::VariableClassifier::classify(variable.name, dataset.values(variable.name));
+    variable.numericSummary = cells.numericSummary;
+    variable.scaleRange = cells.scaleRange;
+}
+
+std::vector<std::string> importNotes(const vantrel::ImportedDataset& dataset) {
+    std::vector<std::string> notes = dataset.importMetadata.notes;
+    for (std::string& note : notes) {
+        if (!note.ends_with(vantrel::RowNames::kOfferedToNoAnalysis)) continue;
+        for (const DataVariable& variable : dataset.variables) {
+            const std::string tail = vantrel::RowNames::noteTail(variable.name);
+            if (variable.assignedType == VariableKind::administrative || !note.ends_with(tail)) continue;
+            note.replace(note.size() - tail.size(), tail.size(),
+                         vantrel::RowNames::noteTailGivenRole(variable.name, label(strand(variable.assignedType))));
+            break;
+        }
+    }
+    return notes;
 }
 
 RoleCounts roleSummary(const std::vector<DataVariable>& variables) {

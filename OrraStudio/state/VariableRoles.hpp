@@ -48,9 +48,23 @@ OrraVariableStrand inferredRule(const vantrel::DataVariable& variable);
 // `role` for a variable inferred as text, else the role of its assigned kind.
 StrandRule textVariablesRule(OrraVariableStrand role);
 // `role` for a variable whose cells make it a column of numbers
-// (DataVariable::holdsNumbers: a comments column with one "10" is none), else
-// the role of its assigned kind.
+// (DataVariable::holdsNumbers: a comments column with one "10" is none) and
+// that is no identifier (the rows' names, an id column: their numbers are
+// labels), else the role of its assigned kind.
 StrandRule numericVariablesRule(OrraVariableStrand role);
+
+// A variable taken from a role offered to no analysis (kind `before`: an
+// identifier, an excluded column) into one that takes figures, where the
+// import gave it no numeric summary (the rows' names, read as labels), gets
+// the numeric summary and scale range its cells give, as any other column of
+// numbers has them.
+void summariseNumbersForItsRole(vantrel::DataVariable& variable, vantrel::VariableKind before,
+                                const vantrel::ImportedDataset& dataset);
+
+// The import notes as they read now: a note on a column read as the rows'
+// names says so once the researcher has given that column another role
+// (RowNames::noteTailGivenRole), where it said it was offered to no analysis.
+std::vector<std::string> importNotes(const vantrel::ImportedDataset& dataset);
 
 RoleCounts roleSummary(const std::vector<vantrel::DataVariable>& variables);
 

@@ -1091,6 +1091,13 @@ TEST_F(EveryAnswerKeptTest, EveryQuestionEveryAnswerEveryEndingKeepsWhatWasDone)
             answers->said.clear();
             const bool quit = state->confirmQuitting();
             keepWhatWasAsked();
+            if (quit) {
+                // The window's close that ends the quit asks nothing more, the settings still refusing.
+                const auto asked = std::exchange(answers->asked, {});
+                EXPECT_TRUE(state->confirmQuitting());
+                EXPECT_THAT(answers->asked, ::testing::IsEmpty()) << "asked again at the window's close";
+                answers->asked = asked;
+            }
             failRenames(false);
             EXPECT_EQ(answers->wasAsked(WindowQuestion::heldDraftsNotKept), !f.settingsTakeItAgain);
             if (!f.settingsTakeItAgain)

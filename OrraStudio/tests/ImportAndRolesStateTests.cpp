@@ -741,14 +741,16 @@ TEST_F(RoleStateTest, BulkOperationsRewriteTheRolesAndTheFile) {
     EXPECT_TRUE(state->isDirty());
 
     state->applyStrandToNumericVariables(OrraVariableStrand::quantOutcome);
-    // Every numeric column becomes an outcome, the identifier and age included.
+    // Every numeric column becomes an outcome, age included, but the
+    // identifier, whose numbers are labels.
     EXPECT_EQ(state->variableRoleSummary(),
-              (OrraStudioState::VariableRoleSummary{.quant = 5, .text = 0, .grouping = 1, .identifier = 0,
+              (OrraStudioState::VariableRoleSummary{.quant = 4, .text = 0, .grouping = 1, .identifier = 1,
                                                     .excluded = 1, .total = 7}));
-    for (const char* name : {"respondent_id", "age", "q1"})
+    for (const char* name : {"age", "q1"})
         EXPECT_EQ(rolesOf(state->dataset())[&named(state->dataset(), name) - state->dataset().variables.data()],
                   (Roles{VariableKind::outcome, false, true}))
             << name;
+    EXPECT_EQ(named(state->dataset(), "respondent_id").assignedType, VariableKind::administrative);
     // No item is flagged any more, but the stored items are still candidates.
     EXPECT_THAT(state->quantSettingsStorage().selectedReliabilityItemNames, ElementsAre("q1", "q2", "q3"));
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,184 @@ TEST(QuantVariableSelections, RefreshKeepsValidChoicesAndRepairsTheRest) {
     EXPECT_EQ(empty.selectedOutcomeVariableName, std::nullopt);
     EXPECT_EQ(empty.selectedGroupVariableName, std::nullopt);
     EXPECT_THAT(empty.selectedReliabilityItemNames, IsEmpty());
+}
+
+// The files on which defaults used to compare a variable with itself: scale
+// items only ("q1 by q1"), one column that is both the only outcome and the
+// only grouping candidate ("x by x", "stunden by stunden"), number columns
+// only. Every data column takes the role under test; an identifier stays
+// administrative.
+struct FileShape {
+    const char* name;
+    std::vector<Var> columns; // `assigned` administrative: kept; any other kind: the role under test
+};
+const FileShape kShapes[] = {
+    {"items only",
+     {{"id", VariableKind::administrative, true, 40, 40},
+      {"q1", VariableKind::psychometricItem, true, 40, 5},
+      {"q2", VariableKind::psychometricItem, true, 40, 5},
+      {"q3", VariableKind::psychometricItem, true, 40, 5},
+      {"q4", VariableKind::psychometricItem, true, 40, 5},
+      {"q5", VariableKind::psychometricItem, true, 40, 5}}},
+    {"one grouping candidate",
+     {{"name", VariableKind::administrative, false, 40, 40}, {"stunden", VariableKind::status, true, 40, 5}}},
+    {"number columns only",
+     {{"x", VariableKind::status, true, 40, 3},
+      {"y", VariableKind::status, true, 40, 6},
+      {"z", VariableKind::status, true, 40, 38}}},
+};
+
+ImportedDataset shapedAs(const FileShape& shape, VariableKind role) {
+    std::vector<Var> columns = shape.columns;
+    for (Var& column : columns)
+        if (column.assigned != VariableKind::administrative) column.assigned = role;
+    return makeDataset(columns, 40);
+}
+
+bool offers(const Variables& list, const std::optional<std::string>& name) {
+    return name && std::any_of(list.begin(), list.end(), [&](const DataVariable& v) { return v.name == *name; });
+}
+
+// What every default selection of the comparison and the descriptives keeps
+// to: the outcome is offered when any is; the group is offered, is never the
+// outcome, and is there whenever a grouping variable other than the outcome
+// is; the descriptives never group a variable by itself.
+void expectNoDefaultSelfPair(const ImportedDataset& dataset, const OrraQuantSettings& settings) {
+    const Variables outcomes = outcomeVariables(dataset);
+    const Variables groupings = groupingVariables(dataset);
+    const auto& outcome = settings.selectedOutcomeVariableName;
+    const auto& group = settings.selectedGroupVariableName;
+    EXPECT_EQ(outcome.has_value(), !outcomes.empty());
+    if (outcome) EXPECT_TRUE(offers(outcomes, outcome)) << *outcome;
+    if (group) EXPECT_TRUE(offers(groupings, group)) << *group;
+    EXPECT_FALSE(outcome && outcome == group) << "compares " << *outcome << " with itself";
+    const bool otherGroup = std::any_of(groupings.begin(), groupings.end(),
+                                        [&](const DataVariable& v) { return v.name != outcome.value_or(""); });
+    EXPECT_EQ(group.has_value(), otherGroup);
+    const auto& described = settings.selectedDescriptiveVariableName;
+    EXPECT_FALSE(described && described == settings.selectedDescriptiveGroupName)
+        << "describes " << *described << " by itself";
+}
+
+// Every road by which a default selection is made or repaired, for every role
+// the program has, on each file shape.
+TEST(QuantVariableSelections, NoDefaultComparesAVariableWithItself) {
+    for (const FileShape& shape : kShapes) {
+        for (const VariableKind role : vantrel::allCases<VariableKind>()) {
+            SCOPED_TRACE(std::string(shape.name) + ", every column " + std::string(vantrel::rawValue(role)));
+            const ImportedDataset dataset = shapedAs(shape, role);
+            const Variables outcomes = outcomeVariables(dataset);
+            const Variables groupings = groupingVariables(dataset);
+
+            // A new import.
+            const OrraQuantSettings imported = refreshedSettings(dataset, {});
+            {
+                SCOPED_TRACE("a new import");
+                expectNoDefaultSelfPair(dataset, imported);
+            }
+            // A role change: the choices of the same file under another role.
+            for (const VariableKind before : vantrel::allCases<VariableKind>()) {
+                SCOPED_TRACE("a role change from " + std::string(vantrel::rawValue(before)));
+                expectNoDefaultSelfPair(dataset, refreshedSettings(dataset, refreshedSettings(shapedAs(shape, before), {})));
+            }
+            // Older stored settings that name one variable twice, not picked by the researcher.
+            for (const DataVariable& both : outcomes) {
+                SCOPED_TRACE("stored " + both.name + " by " + both.name);
+                OrraQuantSettings stored;
+                stored.selectedOutcomeVariableName = both.name;
+                stored.selectedGroupVariableName = both.name;
+                stored.selectedDescriptiveVariableName = "gone";
+                stored.selectedDescriptiveGroupName = offers(groupings, both.name) ? std::optional(both.name) : std::nullopt;
+                const OrraQuantSettings repaired = refreshedSettings(dataset, stored);
+                expectNoDefaultSelfPair(dataset, repaired);
+                EXPECT_EQ(repaired.selectedOutcomeVariableName, both.name) << "the outcome stands";
+            }
+            // A dataset that changes under the researcher's choices: the
+            // outcome or the group they picked is gone.
+            for (const DataVariable& kept : groupings) {
+                SCOPED_TRACE("picked group " + kept.name + ", outcome gone");
+                OrraQuantSettings picked;
+                picked.groupComparisonChosen = true;
+                picked.selectedOutcomeVariableName = "gone";
+                picked.selectedGroupVariableName = kept.name;
+                expectNoDefaultSelfPair(dataset, refreshedSettings(dataset, picked));
+            }
+            for (const DataVariable& kept : outcomes) {
+                SCOPED_TRACE("picked outcome " + kept.name + ", group gone");
+                OrraQuantSettings picked;
+                picked.groupComparisonChosen = true;
+                picked.selectedOutcomeVariableName = kept.name;
+                picked.selectedGroupVariableName = "gone";
+                const OrraQuantSettings repaired = refreshedSettings(dataset, picked);
+                expectNoDefaultSelfPair(dataset, repaired);
+                EXPECT_EQ(repaired.selectedOutcomeVariableName, kept.name);
+            }
+            // The outcome changed by the researcher, to each candidate in turn.
+            for (const DataVariable& outcome : outcomes) {
+                SCOPED_TRACE("outcome " + outcome.name + " picked");
+                const OrraQuantSettings picked = withOutcomePicked(dataset, imported, outcome.name);
+                EXPECT_TRUE(picked.groupComparisonChosen);
+                EXPECT_EQ(picked.selectedOutcomeVariableName, outcome.name);
+                expectNoDefaultSelfPair(dataset, picked);
+                expectNoDefaultSelfPair(dataset, refreshedSettings(dataset, picked)); // as the screen appears again
+            }
+        }
+    }
+}
+
+// The defaults on the three files, as a researcher meets them; and the pair a
+// researcher picks stands, even one variable twice.
+TEST(QuantVariableSelections, DefaultGroupIsTheFirstGroupingVariableOtherThanTheOutcome) {
+    const ImportedDataset items = shapedAs(kShapes[0], VariableKind::psychometricItem);
+    const OrraQuantSettings onItems = refreshedSettings(items, {});
+    EXPECT_EQ(onItems.selectedOutcomeVariableName, "q1");
+    EXPECT_EQ(onItems.selectedGroupVariableName, "q2");
+    // Picking the group as the outcome moves the group to the first other item;
+    // an outcome beside another group keeps that group.
+    EXPECT_EQ(withOutcomePicked(items, onItems, "q2").selectedGroupVariableName, "q1");
+    EXPECT_EQ(withOutcomePicked(items, onItems, "q4").selectedGroupVariableName, "q2");
+
+    // "stunden" is the only outcome and the only grouping candidate: no group.
+    const ImportedDataset stunden = shapedAs(kShapes[1], VariableKind::status);
+    const OrraQuantSettings onStunden = refreshedSettings(stunden, {});
+    EXPECT_EQ(onStunden.selectedOutcomeVariableName, "stunden");
+    EXPECT_EQ(onStunden.selectedGroupVariableName, std::nullopt);
+
+    // Number columns only: z has too many values to group.
+    const ImportedDataset numbers = shapedAs(kShapes[2], VariableKind::status);
+    const OrraQuantSettings onNumbers = refreshedSettings(numbers, {});
+    EXPECT_EQ(onNumbers.selectedOutcomeVariableName, "x");
+    EXPECT_EQ(onNumbers.selectedGroupVariableName, "y");
+    // An outcome in the outcome role is preferred, and the group passes over it.
+    ImportedDataset withOutcome = numbers;
+    withOutcome.variables[1].assignedType = VariableKind::outcome; // y: no longer a grouping candidate
+    withOutcome.variables[2].assignedType = VariableKind::outcome;
+    const OrraQuantSettings onOutcome = refreshedSettings(withOutcome, {});
+    EXPECT_EQ(onOutcome.selectedOutcomeVariableName, "y");
+    EXPECT_EQ(onOutcome.selectedGroupVariableName, "x");
+
+    // The researcher's own pair stands, one variable twice included.
+    OrraQuantSettings picked = onItems;
+    picked.selectedGroupVariableName = "q1";
+    picked.groupComparisonChosen = true;
+    const OrraQuantSettings kept = refreshedSettings(items, picked);
+    EXPECT_EQ(kept.selectedOutcomeVariableName, "q1");
+    EXPECT_EQ(kept.selectedGroupVariableName, "q1");
+    // The same pair not picked (an older version's defaults) is repaired.
+    picked.groupComparisonChosen = false;
+    EXPECT_EQ(refreshedSettings(items, picked).selectedGroupVariableName, "q2");
+
+    // A described variable that is gone gives way to one other than its chosen
+    // grouping; when the grouping is the only one left, the grouping goes.
+    OrraQuantSettings described;
+    described.selectedDescriptiveVariableName = "gone";
+    described.selectedDescriptiveGroupName = "q1";
+    EXPECT_EQ(refreshedSettings(items, described).selectedDescriptiveVariableName, "q2");
+    EXPECT_EQ(refreshedSettings(items, described).selectedDescriptiveGroupName, "q1");
+    described.selectedDescriptiveGroupName = "stunden";
+    const OrraQuantSettings alone = refreshedSettings(stunden, described);
+    EXPECT_EQ(alone.selectedDescriptiveVariableName, "stunden");
+    EXPECT_EQ(alone.selectedDescriptiveGroupName, std::nullopt);
 }
 
 TEST(QuantVariableSelections, ToggleRemovesEveryOccurrenceOrAppends) {

@@ -59,6 +59,8 @@ std::vector<DataVariable> mixedVariables() {
         variable("commentNowOutcome", K::textResponse, K::outcome, true),
         variable("id", K::administrative, K::administrative, true),
         variable("dropped", K::exclude, K::exclude, false),
+        variable("droppedNumbers", K::status, K::exclude, true),
+        variable("commentNowId", K::textResponse, K::administrative, false),
     };
 }
 
@@ -75,11 +77,12 @@ TEST(VariableRoleRules, BulkRulesRewriteEveryVariableFromTheRoleTable) {
     };
     const Case cases[] = {
         {"inferred", inferredRule,
-         {item, background, item, outcome, background, text, text, admin, excluded}},
+         {item, background, item, outcome, background, text, text, admin, excluded, item, text}},
         {"text variables to exclude", textVariablesRule(OrraVariableStrand::exclude),
-         {background, background, item, outcome, background, excluded, excluded, admin, excluded}},
+         {background, background, item, outcome, background, excluded, excluded, admin, excluded, excluded, excluded}},
+        // An identifier stays one, its numbers labels; an excluded column of numbers is taken.
         {"numeric variables to outcome", numericVariablesRule(OrraVariableStrand::quantOutcome),
-         {outcome, background, outcome, outcome, background, text, outcome, outcome, excluded}},
+         {outcome, background, outcome, outcome, background, text, outcome, admin, excluded, outcome, admin}},
     };
     for (const Case& c : cases) {
         std::vector<DataVariable> variables = mixedVariables();

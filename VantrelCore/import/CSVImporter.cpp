@@ -3,7 +3,7 @@
 #include "VantrelCore/import/CSVParser.hpp"
 #include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
-#include "VantrelCore/import/VariableClassifier.hpp"
+#include "VantrelCore/import/RowNames.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -97,16 +97,11 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     if (mark != DecimalMark::point)
         for (ColumnScan& scan : scans) scan.readWith(mark);
     // The rows' names are an identifier, offered to no analysis: the column
-    // the header gained for them, or one under an empty name.
-    const bool rowNamesUnnamed =
-        !parsed.rowNames && columns > 0 &&
-        ImportReadinessBuilder::rowNamesUnderEmptyHeader(parsed.headers, parsed.rows, scans[0]);
-    std::vector<DataVariable> variables;
-    variables.reserve(columns);
-    for (std::size_t i = 0; i < columns; ++i)
-        variables.push_back(i == 0 && (parsed.rowNames || rowNamesUnnamed)
-                                ? VariableClassifier::classifyRowNames(headers.headers[i], scans[i])
-                                : VariableClassifier::classify(headers.headers[i], scans[i]));
+    // the header gained for them, and the leading columns a writer names as
+    // its rows' names (none, "Unnamed: 0", "index", "rowname", "rn", …).
+    const std::vector<RowNames::Column> rowNames =
+        RowNames::leadingColumns(parsed.headers, parsed.rows, scans, parsed.rowNames ? 1 : 0);
+    std::vector<DataVariable> variables = RowNames::classifyColumns(headers.headers, scans, rowNames, parsed.rowNames);
 
     ImportedDataset dataset;
     dataset.importMetadata =
@@ -114,9 +109,9 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
                                          parsed.rowReports, std::move(headers.issues), scans);
     dataset.importMetadata.decimalMark = mark;
     dataset.importMetadata.notes = std::move(parsed.notes);
-    if (rowNamesUnnamed)
+    for (const RowNames::Column& column : rowNames)
         dataset.importMetadata.notes.push_back(
-            ImportReadinessBuilder::rowNamesNote(headers.headers[0], "R's write.csv and pandas' to_csv write"));
+            RowNames::note(headers.headers[column.index], column, RowNames::Road::text));
     // Text this program wrote has no comments: a cell beginning with # there is a cell.
     if (source == CSVParser::TextSource::file)
         if (auto note = hashRowsNote(parsed.hashRowsKept))

@@ -1357,7 +1357,7 @@ HeaderLayout sheetHeader(std::string& t) {
         for (RecordShape row = nextRecord(t, delimiter, first.end); row.fields > 0 && rows.size() <= kSampleRecords;
              row = nextRecord(t, delimiter, row.end))
             if (values(row) > 0) rows.push_back(fieldsOf(t, row, delimiter));
-        if (HeaderEvidence::oneValueRowIsHeader(rows)) {
+        if (HeaderEvidence::oneValueRowIsHeader(fieldsOf(t, oneValue->first, delimiter), rows)) {
             layout.headerBegin = oneValue->first.begin;
             layout.recordsBefore = oneValue->second;
         }

@@ -1,6 +1,7 @@
 #include "VantrelCore/import/HeaderEvidence.hpp"
 
 #include "VantrelCore/dataset/MissingValue.hpp"
+#include "VantrelCore/import/RowNames.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/Text.hpp"
 
@@ -139,6 +140,37 @@ int of(const std::vector<Record>& records) {
     return fractionAboveNumbers ? -1 : 0;
 }
 
-bool oneValueRowIsHeader(const std::vector<Record>& rows) { return of(rows) < 0; }
+namespace {
+
+// The header "", name of a frame of one column written with its rows' names,
+// above rows whose first fields are the rows' labels: a word heading the
+// second column above numbers alone would name them (a title above a header).
+bool namesOneColumnBesideRowNames(const Record& oneValueRow, const std::vector<Record>& rows) {
+    // Its one value second, past an empty first field (a sheet may lay out empty cells after it).
+    if (oneValueRow.size() < 2 || kindOf(oneValueRow[0]) != FieldKind::missing ||
+        kindOf(oneValueRow[1]) == FieldKind::missing || rows.empty())
+        return false;
+    std::vector<std::string_view> labels;
+    bool numbersBelow = false, onlyNumbersBelow = true;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].empty() || rows[r].size() > 2) return false;
+        labels.push_back(rows[r][0]);
+        if (r == 0 || rows[r].size() < 2) continue;
+        const FieldKind kind = kindOf(rows[r][1]);
+        numbersBelow = numbersBelow || kind == FieldKind::number;
+        onlyNumbersBelow = onlyNumbersBelow && kind != FieldKind::text;
+    }
+    const Record& first = rows.front();
+    if (first.size() == 2 && kindOf(first[1]) == FieldKind::text && holdsLetter(first[1]) && numbersBelow &&
+        onlyNumbersBelow)
+        return false;
+    return RowNames::holdsLabels(labels);
+}
+
+} // namespace
+
+bool oneValueRowIsHeader(const Record& oneValueRow, const std::vector<Record>& rows) {
+    return of(rows) < 0 || namesOneColumnBesideRowNames(oneValueRow, rows);
+}
 
 } // namespace vantrel::HeaderEvidence

@@ -41,10 +41,16 @@ bool holdsLetter(std::string_view field);
 int of(const std::vector<Record>& records);
 
 // On a sheet whose first row of two values or more (the first of `rows`, the
-// rows below it after it) lies right below a row of one value: whether that
-// row of one value is the header, the first row of two values being shown by
-// the rows below to be a row like them (a sheet whose header names only its
-// first column). Otherwise the row of one value is a title above the header.
-bool oneValueRowIsHeader(const std::vector<Record>& rows);
+// rows below it after it) lies right below a row of one value
+// (`oneValueRow`, laid out from the sheet's first column): whether that row
+// of one value is the header. It is when the rows below show the first row
+// of two values to be a row like them (a sheet whose header names only its
+// first column), and when it is the header of a frame of one column written
+// with its rows' names (pandas' to_excel, openxlsx's rowNames = TRUE): its
+// first cell empty, the column's name beside it, over two columns whose
+// first holds a writer's labels (RowNames::holdsLabels), in any order,
+// where no word in the first row of two values names the column below it.
+// Otherwise the row of one value is a title above the header.
+bool oneValueRowIsHeader(const Record& oneValueRow, const std::vector<Record>& rows);
 
 } // namespace vantrel::HeaderEvidence

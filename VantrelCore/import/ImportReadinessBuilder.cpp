@@ -245,24 +245,6 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
     return result;
 }
 
-bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows, const ColumnScan& scan) {
-    if (rawHeaders.size() < 2 || !text::trimmedView(rawHeaders[0]).empty() || rows.size() == 0) return false;
-    if (scan.missingCount > 0 || scan.uniqueCount != static_cast<std::int64_t>(rows.size())) return false;
-    if (scan.numberLikeCount == 0) return true; // names, each its own
-    if (!scan.numbersAllWhole || scan.numberLikeCount != scan.numericCount) return false;
-    for (RowView row : rows) {
-        const std::string_view cell = row.size() > 0 ? row[0].view() : std::string_view();
-        if (parseNumber(cell) && !HeaderEvidence::writtenWhole(cell)) return false; // "1e3", "0x10"
-    }
-    return true;
-}
-
-std::string rowNamesNote(std::string_view header, std::string_view writers) {
-    return "The first column has no name and holds a value of its own in every row, as " + std::string(writers) +
-           " the rows' names: \u201C" + text::withoutControls(header) +
-           "\u201D was read as the rows' names, an identifier offered to no analysis.";
-}
-
 namespace {
 
 // A column's name in quotes, without its controls (a list of names isolates each).

@@ -59,19 +59,6 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans);
 
-// Whether the first column holds the rows' names under an empty header, as
-// R's write.csv and pandas' to_csv and to_excel write them: beside named
-// columns (`rawHeaders`, before normalisation), a value in every row, each
-// its own, each a name or a whole number. Their order tells nothing: a frame
-// leaves R after na.omit, subset or a sort, and pandas after a filter or
-// sort_values, with its rows' names as they came. A number with a fraction
-// (or a decimal comma) is a measure, no row's name. `firstColumn` is the scan
-// of the first column.
-bool rowNamesUnderEmptyHeader(const std::vector<std::string>& rawHeaders, const Table& rows,
-                              const ColumnScan& firstColumn);
-// The note on that column, read as the rows' names: "… as `writers` the rows' names …".
-std::string rowNamesNote(std::string_view header, std::string_view writers);
-
 // The import notes on the columns whose cells are mixed, by the one rule that
 // makes a column a column of numbers (DataVariable::holdsNumbers), read with
 // the dataset's decimal mark: the columns of numbers no figure reads

@@ -2,10 +2,10 @@
 
 #include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
+#include "VantrelCore/import/RowNames.hpp"
 #include "VantrelCore/import/SPSSReader.hpp"
 #include "VantrelCore/import/StataReader.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
-#include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/import/VorraFieldReader.hpp"
 #include "VantrelCore/import/VorraReader.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -174,15 +174,18 @@ std::vector<std::string> importNotes(std::vector<std::string> notes, const std::
 // numbers), read as the text and sheet imports read them: the cells of a
 // string variable are text as a CSV file's are.
 void takeNotes(ImportedDataset& dataset, std::vector<std::string> readerNotes) {
+    // The reader's notes, then the build's (the rows' names), then the mixed columns'.
+    for (std::string& note : dataset.importMetadata.notes) readerNotes.push_back(std::move(note));
     for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset))
         readerNotes.push_back(std::move(note));
     dataset.importMetadata.notes = std::move(readerNotes);
 }
 
-} // namespace
-
-ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
-                      const std::map<std::string, std::string>& variableLabels, Table rows) {
+// The builder; with `readRowNames`, for files that R and pandas write, the
+// leading columns a writer names as the rows' names ("index" from pandas'
+// to_stata, "rowname" from tibble through haven) are the identifier, named.
+ImportedDataset buildDataset(const std::string& name, const std::vector<std::string>& variableNames,
+                             const std::map<std::string, std::string>& variableLabels, Table rows, bool readRowNames) {
     if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
     // Rows are kept as they are, so the table costs the cells it holds and an
     // issue for each row whose length differs from the header's.
@@ -197,13 +200,11 @@ ImportedDataset build(const std::string& name, const std::vector<std::string>& v
     const std::size_t columns = headers.headers.size();
     const std::vector<ColumnScan> scans = scanColumns(rows, columns);
 
-    std::vector<DataVariable> variables;
-    variables.reserve(columns);
-    for (std::size_t i = 0; i < columns; ++i) {
-        DataVariable variable = VariableClassifier::classify(headers.headers[i], scans[i]);
-        variable.label = label(variableLabels, variableNames[i], headers.headers[i]);
-        variables.push_back(std::move(variable));
-    }
+    const std::vector<RowNames::Column> rowNames =
+        readRowNames ? RowNames::leadingColumns(variableNames, rows, scans) : std::vector<RowNames::Column>();
+    std::vector<DataVariable> variables = RowNames::classifyColumns(headers.headers, scans, rowNames);
+    for (std::size_t i = 0; i < columns; ++i)
+        variables[i].label = label(variableLabels, variableNames[i], headers.headers[i]);
 
     const std::vector<ImportRowNormalizationReport> reports =
         ImportReadinessBuilder::reportsOfRowsAsKept(rows, static_cast<std::int64_t>(columns));
@@ -215,13 +216,24 @@ ImportedDataset build(const std::string& name, const std::vector<std::string>& v
     dataset.headers = std::move(headers.headers);
     dataset.rows = std::move(rows);
     dataset.variables = std::move(variables);
+    for (const RowNames::Column& column : rowNames)
+        dataset.importMetadata.notes.push_back(
+            RowNames::note(dataset.headers[column.index], column, RowNames::Road::statPackage));
     return dataset;
+}
+
+} // namespace
+
+ImportedDataset build(const std::string& name, const std::vector<std::string>& variableNames,
+                      const std::map<std::string, std::string>& variableLabels, Table rows) {
+    return buildDataset(name, variableNames, variableLabels, std::move(rows), false);
 }
 
 ImportedDataset importSPSS(const std::filesystem::path& from) {
     std::optional<TabularImport> table = SPSSReader::readOwning(Files::readAll(from));
     if (!table) throw StatPackageImportError::unreadableSPSS();
-    ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
+    ImportedDataset dataset =
+        buildDataset(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows), true);
     takeNotes(dataset, importNotes(std::move(table->notes), table->variableNames, table->valueLabels));
     return dataset;
 }
@@ -234,7 +246,8 @@ ImportedDataset importStata(const std::filesystem::path& from) {
         throw StatPackageImportError::unreadableStata(damage.what());
     }
     if (!table) throw StatPackageImportError::unreadableStata();
-    ImportedDataset dataset = build(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows));
+    ImportedDataset dataset =
+        buildDataset(fileName(from), table->variableNames, table->variableLabels, std::move(table->rows), true);
     takeNotes(dataset, importNotes(std::move(table->notes), table->variableNames, table->valueLabels));
     return dataset;
 }

@@ -115,13 +115,6 @@ bool looksLikeItemName(std::string_view name, const Tokens& tokens) {
     return itemPrefixPattern.search(key) || shortWordPattern.search(key);
 }
 
-// Most distinct values a non-numeric column may have and still read as codes.
-std::int64_t distinctCodeThreshold(std::int64_t n) {
-    if (n < 6) return 2;
-    if (n <= 59) return n / 3;
-    return 20;
-}
-
 struct Role {
     VariableKind kind;
     std::string_view warning; // empty: none
@@ -188,10 +181,20 @@ DataVariable classifyAs(std::string_view name, const ColumnScan& scan, std::opti
 
 } // namespace
 
+std::int64_t distinctCodeThreshold(std::int64_t n) {
+    if (n < 6) return 2;
+    if (n <= 59) return n / 3;
+    return 20;
+}
+
 DataVariable classify(std::string_view name, const ColumnScan& scan) { return classifyAs(name, scan, std::nullopt); }
 
 DataVariable classifyRowNames(std::string_view name, const ColumnScan& scan) {
-    return classifyAs(name, scan, Role{VariableKind::administrative, kAdministrativeWarning});
+    DataVariable variable = classifyAs(name, scan, Role{VariableKind::administrative, kAdministrativeWarning});
+    // Labels, not measures: whatever they look like, no figure describes them.
+    variable.numericSummary.reset();
+    variable.scaleRange.reset();
+    return variable;
 }
 
 DataVariable classify(std::string_view name, const std::vector<std::string>& values) {

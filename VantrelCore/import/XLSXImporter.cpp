@@ -5,8 +5,8 @@
 #include "VantrelCore/import/ColumnScan.hpp"
 #include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
+#include "VantrelCore/import/RowNames.hpp"
 #include "VantrelCore/import/TableLimits.hpp"
-#include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/import/ZipArchiveReader.hpp"
 #include "VantrelCore/support/Cancellation.hpp"
 #include "VantrelCore/support/Files.hpp"
@@ -509,7 +509,8 @@ public:
         }
         std::vector<HeaderEvidence::Record> records;
         for (const std::vector<std::string>& row : texts) records.emplace_back(row.begin(), row.end());
-        if (HeaderEvidence::oneValueRowIsHeader(records)) {
+        const HeaderEvidence::Record above(oneValueRow_.begin(), oneValueRow_.end());
+        if (HeaderEvidence::oneValueRowIsHeader(above, records)) {
             // The row of one value names the columns; the row below it is the first data row.
             std::vector<std::pair<std::int64_t, Cell>> first;
             for (std::size_t c = 0; c < columns; ++c)
@@ -698,13 +699,10 @@ ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, cons
     Table table = std::move(sheet.table).build();
 
     std::vector<ColumnScan> scans = scanColumns(table, headers.headers.size());
-    // pandas' to_excel writes its index under an empty first cell: the rows' names, an identifier.
-    const bool rowNames = ImportReadinessBuilder::rowNamesUnderEmptyHeader(*sheet.rawHeaders, table, scans[0]);
-    std::vector<DataVariable> variables;
-    variables.reserve(headers.headers.size());
-    for (std::size_t i = 0; i < headers.headers.size(); ++i)
-        variables.push_back(i == 0 && rowNames ? VariableClassifier::classifyRowNames(headers.headers[i], scans[i])
-                                               : VariableClassifier::classify(headers.headers[i], scans[i]));
+    // pandas' to_excel and openxlsx write the rows' names under an empty
+    // first cell, as the text road's writers do: an identifier.
+    const std::vector<RowNames::Column> rowNames = RowNames::leadingColumns(*sheet.rawHeaders, table, scans);
+    std::vector<DataVariable> variables = RowNames::classifyColumns(headers.headers, scans, rowNames);
 
     ImportedDataset result;
     result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, headers.headers, table,
@@ -713,9 +711,9 @@ ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, cons
     result.headers = std::move(headers.headers);
     result.rows = std::move(table);
     result.variables = std::move(variables);
-    if (rowNames)
+    for (const RowNames::Column& column : rowNames)
         result.importMetadata.notes.push_back(
-            ImportReadinessBuilder::rowNamesNote(result.headers[0], "pandas' to_excel writes"));
+            RowNames::note(result.headers[column.index], column, RowNames::Road::sheet));
     for (std::string& note : ImportReadinessBuilder::notNumberNotes(result))
         result.importMetadata.notes.push_back(std::move(note));
     return result;

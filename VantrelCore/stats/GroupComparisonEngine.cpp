@@ -105,11 +105,15 @@ std::string postHocSummary(const std::vector<PairwiseComparisonResult>& comparis
     return pairs + " differ after " + methodName + " adjustment.";
 }
 
-std::vector<std::string> effectSizeMethods(bool hasClassic, bool hasKruskal) {
+// `comparedBy` names the selected test when the classic sums of squares are
+// those of the groups it compared rather than of all groups.
+std::vector<std::string> effectSizeMethods(bool hasClassic, bool hasKruskal, std::optional<ANOVAVariant> comparedBy) {
     std::vector<std::string> lines;
     if (hasClassic) {
-        lines.emplace_back("eta squared from classic one-way ANOVA sums of squares");
-        lines.emplace_back("omega squared from classic one-way ANOVA mean square error");
+        const std::string over =
+            comparedBy ? " of the groups " + std::string(displayName(*comparedBy)) + " compared" : std::string();
+        lines.emplace_back("eta squared from classic one-way ANOVA sums of squares" + over);
+        lines.emplace_back("omega squared from classic one-way ANOVA mean square error" + over);
     }
     if (hasKruskal) lines.emplace_back("epsilon squared from Kruskal-Wallis H");
     lines.emplace_back("pairwise Cohen's d and Hedges g for two-group contrasts");
@@ -132,6 +136,21 @@ void leadWithCaution(std::vector<AssumptionWarning>& warnings, std::string messa
 
 } // namespace
 
+std::vector<const GroupSummary*> comparedGroups(const ANOVAResult& test, std::span<const GroupSummary> groups) {
+    std::vector<const GroupSummary*> compared;
+    for (const GroupSummary& group : groups)
+        if (std::none_of(test.groupsLeftOut.begin(), test.groupsLeftOut.end(),
+                         [&](const LeftOutGroup& out) { return out.name == group.groupLabel; }))
+            compared.push_back(&group);
+    return compared;
+}
+
+ShownEffectSize shownEffectSize(const GroupComparisonAnalysisResult& result) {
+    // Kruskal-Wallis carries its own epsilon squared, over every group it ranked.
+    if (result.selectedVariant == ANOVAVariant::kruskalWallis) return {"\u03B5\u00B2", result.selectedANOVA.etaSquared};
+    return {"\u03B7\u00B2", result.effectSizes.etaSquared};
+}
+
 std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::span<const GroupSummary> groups) {
     std::vector<std::string_view> flat, overflowing;
     for (const LeftOutGroup& group : test.groupsLeftOut) {
@@ -140,10 +159,7 @@ std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::sp
     }
     if (flat.empty() && overflowing.empty()) return std::nullopt;
     std::vector<std::string_view> compared;
-    for (const GroupSummary& group : groups)
-        if (std::none_of(test.groupsLeftOut.begin(), test.groupsLeftOut.end(),
-                         [&](const LeftOutGroup& out) { return out.name == group.groupLabel; }))
-            compared.push_back(group.groupLabel);
+    for (const GroupSummary* group : comparedGroups(test, groups)) compared.push_back(group->groupLabel);
     std::string what;
     if (!flat.empty()) what = text::joinedList(flat) + (flat.size() == 1 ? " has no variation" : " have no variation");
     if (!overflowing.empty())
@@ -254,7 +270,17 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
         bonferroni = pairwiseTTests(groups, PostHocMethod::bonferroniPairwiseT, !variancesUnequal);
     }
 
-    EffectSizeResult effects = effectSizes(classic, kruskal, selection->result);
+    // The effect sizes describe the groups the selected test compared: when it
+    // left groups without variation out, eta and omega squared come from the
+    // classic sums of squares of the others, not of all groups.
+    const bool leftGroupsOut = !selection->result.groupsLeftOut.empty();
+    std::optional<ANOVAResult> comparedClassic = classic;
+    if (leftGroupsOut) {
+        std::vector<std::vector<double>> compared;
+        for (const GroupSummary* group : comparedGroups(selection->result, valid)) compared.push_back(group->validValues);
+        comparedClassic = GroupComparisonTests::oneWayANOVA(compared);
+    }
+    EffectSizeResult effects = effectSizes(comparedClassic, kruskal, selection->result);
     std::vector<AssumptionWarning> warnings = assumptionWarnings(summaries, valid, grouping.missingGroupRows,
                                                                  grouping.infiniteOutcomeRows, defaultTest, variancesUnequal, unevenGroups,
                                                                  ordinalOrSkew);
@@ -306,7 +332,8 @@ std::optional<GroupComparisonAnalysisResult> analyze(std::string_view outcomeNam
         "studentized range distribution; all three are validated against R. Holm and Bonferroni pairwise t-tests "
         "remain available.";
     method.effectSizeMethod = "eta squared; omega squared; Kruskal-Wallis epsilon squared; pairwise Cohen's d/Hedges g";
-    method.effectSizeMethods = effectSizeMethods(classic.has_value(), kruskal.has_value());
+    method.effectSizeMethods = effectSizeMethods(comparedClassic.has_value(), kruskal.has_value(),
+                                                 leftGroupsOut ? std::optional(selection->variant) : std::nullopt);
     method.readinessSummary = std::string(displayName(gate.status));
     method.timestamp = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     method.engineVersion = std::string(kEngineVersion);

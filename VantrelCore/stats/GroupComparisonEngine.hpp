@@ -30,6 +30,21 @@ inline constexpr std::size_t kMaximumPairwiseGroups = 100;
 // are the groups the test was given.
 std::optional<std::string> leftOutGroupsWarning(const ANOVAResult& test, std::span<const GroupSummary> groups);
 
+// The groups `test` compared, of those it was given (`groups`), in their
+// order: all but those it left out (Welch's and the Brown-Forsythe test leave
+// out groups without variation).
+std::vector<const GroupSummary*> comparedGroups(const ANOVAResult& test, std::span<const GroupSummary> groups);
+
+// The effect size shown beside the selected test, over the groups that test
+// compared: Kruskal-Wallis's epsilon squared ("ε²"), else eta squared ("η²")
+// of the classic sums of squares of the groups compared (effectSizes); no
+// value when there is none.
+struct ShownEffectSize {
+    std::string_view symbol;
+    std::optional<double> value;
+};
+ShownEffectSize shownEffectSize(const GroupComparisonAnalysisResult& result);
+
 // The warnings of a result that say what its figures leave out, in the
 // result's order: the selected test's caution naming the groups it could not
 // weigh (leftOutGroupsWarning), each group with fewer than two valid values,
@@ -41,7 +56,9 @@ std::vector<std::string> leftOutWarnings(const GroupComparisonAnalysisResult& re
 // up, the readiness is blocked, fewer than two groups have two or more
 // values, or no omnibus test gives a result. `missingDataRule` is only
 // recorded in the method record. When the selected test left groups out, its
-// caution (leftOutGroupsWarning) leads the warnings.
+// caution (leftOutGroupsWarning) leads the warnings, and the effect sizes
+// (eta and omega squared, and the sentence) are those of the groups it
+// compared, not of all groups.
 // `outcomeNotNumbers` are the outcome's cells that are neither numbers nor
 // missing (NumberColumn), absent in `outcomeValues`: each group counts them
 // apart from its missing values, and those on the rows compared are named

@@ -7,6 +7,7 @@
 #include "VantrelCore/dataset/NotNumbers.hpp"
 #include "VantrelCore/import/CSVImporter.hpp"
 #include "VantrelCore/import/ImportReadinessBuilder.hpp"
+#include "VantrelCore/import/RowNames.hpp"
 #include "VantrelCore/import/VariableClassifier.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 
@@ -14,9 +15,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,40 +272,81 @@ std::string written(const std::optional<double>& value, char mark, bool pandas) 
     return text;
 }
 
+// One row of a cleaned frame: its place in the frame (pandas' label) and
+// the name R gives it.
+struct Kept {
+    std::size_t row;
+    std::string name;
+};
+
+// R's make.unique: a repeated name takes ".1", ".2", … (the first free one),
+// as `d[i, ]` names rows drawn more than once.
+void makeUnique(std::vector<Kept>& rows) {
+    std::set<std::string> taken, seen;
+    std::map<std::string, int> next;
+    for (const Kept& k : rows) taken.insert(k.name);
+    for (Kept& k : rows) {
+        if (seen.insert(k.name).second) continue;
+        int& n = next.try_emplace(k.name, 1).first->second;
+        while (taken.count(k.name + "." + std::to_string(n))) ++n;
+        k.name += "." + std::to_string(n++);
+        taken.insert(k.name);
+    }
+}
+
 // Which rows a cleaning leaves, in the order it leaves them: na.omit, subset,
-// a sort by len (either way), a sample; one to three of them, at random.
-std::vector<std::size_t> cleaned(const Frame& frame, std::mt19937& random, std::string& how) {
-    std::vector<std::size_t> rows(frame.len.size());
-    std::iota(rows.begin(), rows.end(), 0);
+// a sort by len (either way), a sample, a draw with replacement (a
+// bootstrap), every row twice (rep); one to three of them, at random.
+std::vector<Kept> cleaned(const Frame& frame, std::mt19937& random, std::string& how) {
+    std::vector<Kept> rows;
+    for (std::size_t r = 0; r < frame.len.size(); ++r) rows.push_back({r, std::to_string(r + 1)});
     const int steps = std::uniform_int_distribution<int>(1, 3)(random);
     for (int s = 0; s < steps; ++s) {
-        switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+        switch (std::uniform_int_distribution<int>(0, 5)(random)) {
         case 0:
             how += " na.omit";
-            std::erase_if(rows, [&](std::size_t r) { return !frame.len[r] || !frame.dose[r]; });
+            std::erase_if(rows, [&](const Kept& k) { return !frame.len[k.row] || !frame.dose[k.row]; });
             break;
         case 1: {
             const std::string supp = random() % 2 ? "VC" : "OJ";
             how += " subset(supp == " + supp + ")";
-            std::erase_if(rows, [&](std::size_t r) { return frame.supp[r] != supp; });
+            std::erase_if(rows, [&](const Kept& k) { return frame.supp[k.row] != supp; });
             break;
         }
         case 2: {
             const bool down = random() % 2;
             how += down ? " order(-len)" : " order(len)";
-            std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-                const double x = frame.len[a].value_or(1e9), y = frame.len[b].value_or(1e9); // NA last
+            std::stable_sort(rows.begin(), rows.end(), [&](const Kept& a, const Kept& b) {
+                const double x = frame.len[a.row].value_or(1e9), y = frame.len[b.row].value_or(1e9); // NA last
                 return down ? x > y : x < y;
             });
             break;
         }
-        default:
+        case 3:
             how += " sample";
             std::shuffle(rows.begin(), rows.end(), random);
             rows.resize(std::max<std::size_t>(1, rows.size() * 2 / 3));
+            break;
+        case 4: {
+            if (rows.empty()) break;
+            how += " sample(replace = TRUE)";
+            std::vector<Kept> drawn;
+            std::uniform_int_distribution<std::size_t> pick(0, rows.size() - 1);
+            for (std::size_t i = 0; i < rows.size(); ++i) drawn.push_back(rows[pick(random)]);
+            rows = std::move(drawn);
+            makeUnique(rows);
+            break;
+        }
+        default: {
+            how += " rep(each = 2)";
+            std::vector<Kept> twice;
+            for (const Kept& k : rows) twice.insert(twice.end(), {k, k});
+            rows = std::move(twice);
+            makeUnique(rows);
+        }
         }
     }
-    if (rows.empty()) rows = {7}; // a cleaning that left nothing: one row of the frame
+    if (rows.empty()) rows = {{7, "8"}}; // a cleaning that left nothing: one row of the frame
     return rows;
 }
 
@@ -310,60 +354,107 @@ struct Written {
     std::string text;  // with the rows' names
     std::string plain; // the same rows without them
     std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> headers;
+    std::size_t names = 1; // the leading columns of the rows' names
 };
 
-// The rows as R's write.csv or write.csv2 (quoted names and texts, NA) or
-// pandas' to_csv (no quotes, the index counted from 0, missing cells empty)
-// writes them, with and without the rows' names.
-Written write(const Frame& frame, const std::vector<std::size_t>& rows, int writer) {
-    const bool csv2 = writer == 1, pandas = writer == 2;
+// The writers of the rows' names.
+enum Writer { writeCsv, writeCsv2, toCsv, pandasRewritesR, fwriteRn, resetIndex, writerCount };
+const char* const kWriterNames[] = {"write.csv", "write.csv2", "to_csv", "read_csv(R's file).to_csv()",
+                                    "fwrite(keep.rownames = TRUE)", "reset_index().to_csv(index = False)"};
+
+// R's names as pandas writes them again: floats ("31.0", "31.1") once one has a fraction.
+std::string asPandasReadsIt(const std::string& name, bool floats) {
+    return floats && name.find('.') == std::string::npos ? name + ".0" : name;
+}
+
+// The rows as each writer writes them: R's write.csv or write.csv2 (quoted
+// names and texts, NA); pandas' to_csv (no quotes, the index, repeats
+// included, missing cells empty), also of R's file read again (its own index,
+// then R's names under "Unnamed: 0") and after reset_index ("index");
+// data.table's fwrite (R's names under "rn"); and the same rows without them.
+Written write(const Frame& frame, const std::vector<Kept>& rows, Writer writer) {
+    const bool r = writer == writeCsv || writer == writeCsv2, csv2 = writer == writeCsv2;
+    const bool pandas = !r && writer != fwriteRn;
     const char d = csv2 ? ';' : ',';
     const char mark = csv2 ? ',' : '.';
-    const auto quote = [&](const std::string& t) { return pandas ? t : "\"" + t + "\""; };
+    const auto quote = [&](const std::string& t) { return r ? "\"" + t + "\"" : t; };
+    const bool floats = std::any_of(rows.begin(), rows.end(), [](const Kept& k) { return k.name.find('.') != std::string::npos; });
     Written w;
-    w.text = quote("") + d + quote("len") + d + quote("supp") + d + quote("dose") + "\n";
+    std::vector<std::string> leading = {""};
+    if (writer == pandasRewritesR) leading = {"", "Unnamed: 0"};
+    if (writer == fwriteRn) leading = {"rn"};
+    if (writer == resetIndex) leading = {"index"};
+    w.names = leading.size();
+    for (std::size_t i = 0; i < leading.size(); ++i) {
+        w.text += quote(leading[i]) + d;
+        w.headers.push_back(leading[i].empty() ? "Column " + std::to_string(i + 1) : leading[i]);
+    }
+    w.text += quote("len") + d + quote("supp") + d + quote("dose") + "\n";
     w.plain = quote("len") + d + quote("supp") + d + quote("dose") + "\n";
-    for (std::size_t r : rows) {
-        const std::string name = std::to_string(pandas ? r : r + 1);
-        const std::string len = written(frame.len[r], mark, pandas), dose = written(frame.dose[r], mark, pandas);
-        const std::string fields = len + d + quote(frame.supp[r]) + d + dose + "\n";
-        w.text += quote(name) + d + fields;
+    w.headers.insert(w.headers.end(), {"len", "supp", "dose"});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Kept& k = rows[i];
+        std::vector<std::string> names;
+        switch (writer) {
+        case pandasRewritesR: names = {std::to_string(i), asPandasReadsIt(k.name, floats)}; break;
+        case toCsv:
+        case resetIndex: names = {std::to_string(k.row)}; break;
+        default: names = {k.name};
+        }
+        // fwrite writes a missing value as an empty field, R's write.csv as NA.
+        const auto cell = [&](const std::optional<double>& v) {
+            return writer == fwriteRn && !v ? std::string() : written(v, mark, pandas);
+        };
+        const std::string len = cell(frame.len[k.row]), dose = cell(frame.dose[k.row]);
+        const std::string fields = len + d + quote(frame.supp[k.row]) + d + dose + "\n";
+        for (const std::string& name : names) w.text += quote(name) + d;
+        w.text += fields;
         w.plain += fields;
-        w.rows.push_back({name, len, frame.supp[r], dose});
+        w.rows.push_back(names);
+        w.rows.back().insert(w.rows.back().end(), {len, frame.supp[k.row], dose});
     }
     return w;
 }
 
-const std::string kRowNamesNote =
-    "The first column has no name and holds a value of its own in every row, as R's write.csv and pandas' to_csv "
-    "write the rows' names: \u201CColumn 1\u201D was read as the rows' names, an identifier offered to no analysis.";
-
-// Frames cleaned at random as they leave R and pandas: the first column is the
-// rows' names by its shape (every value present, each its own), whatever
-// their order; the other columns read as the frame written without them.
+// Frames cleaned at random as they leave R and pandas, written by every
+// writer of the rows' names: the leading columns are the identifier by the
+// writer's signature, whatever their order, repeats or fractions ("31.1"),
+// each named in the notes; the other columns read as the frame written
+// without them. Under "index", repeated labels are the identifier when more
+// of them are distinct than category codes have.
 TEST(RowNames, InAnyOrderAreTheIdentifier) {
     const Frame frame = toothGrowth();
     std::mt19937 random(4119);
-    for (int k = 0; k < 90; ++k) {
+    for (int k = 0; k < 180; ++k) {
         std::string how;
-        const std::vector<std::size_t> rows = cleaned(frame, random, how);
-        const int writer = k % 3;
+        const std::vector<Kept> rows = cleaned(frame, random, how);
+        const auto writer = static_cast<Writer>(k % writerCount);
         const Written w = write(frame, rows, writer);
-        SCOPED_TRACE(std::string(writer == 0 ? "write.csv" : writer == 1 ? "write.csv2" : "to_csv") + " after" + how +
-                     "\n" + w.text);
+        SCOPED_TRACE(std::string(kWriterNames[writer]) + " after" + how + "\n" + w.text);
         const ImportedDataset dataset = CSVImporter::importCSV("cleaned.csv", w.text);
         const ImportedDataset plain = CSVImporter::importCSV("plain.csv", w.plain);
-        ASSERT_EQ(dataset.headers, (std::vector<std::string>{"Column 1", "len", "supp", "dose"}));
+        ASSERT_EQ(dataset.headers, w.headers);
         std::vector<std::vector<std::string>> read;
         for (RowView row : dataset.rows) read.emplace_back(row.begin(), row.end());
         EXPECT_EQ(read, w.rows);
-        EXPECT_EQ(dataset.variables[0].assignedType, VariableKind::administrative);
-        EXPECT_FALSE(dataset.variables[0].isNumberColumn());
-        EXPECT_NE(std::find(dataset.importMetadata.notes.begin(), dataset.importMetadata.notes.end(), kRowNamesNote),
-                  dataset.importMetadata.notes.end());
-        for (std::size_t c = 1; c < 4; ++c) {
-            EXPECT_EQ(dataset.variables[c].inferredType, plain.variables[c - 1].inferredType) << dataset.headers[c];
-            EXPECT_EQ(dataset.variables[c].isNumberColumn(), plain.variables[c - 1].isNumberColumn());
+        bool identifier = true;
+        if (writer == resetIndex) {
+            std::set<std::size_t> distinct;
+            for (const Kept& kept : rows) distinct.insert(kept.row);
+            const auto n = static_cast<std::int64_t>(rows.size()), unique = static_cast<std::int64_t>(distinct.size());
+            identifier = unique == n || unique > VariableClassifier::distinctCodeThreshold(n);
+        }
+        for (std::size_t c = 0; c < w.names; ++c) {
+            EXPECT_EQ(dataset.variables[c].assignedType == VariableKind::administrative, identifier) << w.headers[c];
+            EXPECT_EQ(std::any_of(dataset.importMetadata.notes.begin(), dataset.importMetadata.notes.end(),
+                                  [&](const std::string& note) { return note.ends_with(RowNames::noteTail(w.headers[c])); }),
+                      identifier);
+        }
+        if (!identifier) continue;
+        for (std::size_t c = w.names; c < w.names + 3; ++c) {
+            EXPECT_EQ(dataset.variables[c].inferredType, plain.variables[c - w.names].inferredType) << dataset.headers[c];
+            EXPECT_EQ(dataset.variables[c].isNumberColumn(), plain.variables[c - w.names].isNumberColumn());
         }
     }
 }
@@ -371,9 +462,10 @@ TEST(RowNames, InAnyOrderAreTheIdentifier) {
 // Each writer's form of the rows' names, and first columns under an empty
 // name of another shape: the column write.csv leaves unnamed over 1, 2, 3, …
 // (pandas over 0, 1, 2, …, or names), and the one the header lacks
-// (write.table), are an identifier offered to no analysis; a value repeated,
-// one missing, measures with a fraction or a decimal comma are data, and no
-// note names them.
+// (write.table), are an identifier offered to no analysis, as are R's names
+// of repeated rows ("4.2", written as a measure would be) and pandas' index
+// repeated; one value missing, fractions or decimal commas repeated, negative
+// whole numbers are data, and no note names them.
 TEST(RowNames, ByTheirShapeInEveryWritersForm) {
     struct File {
         const char* what;
@@ -385,10 +477,13 @@ TEST(RowNames, ByTheirShapeInEveryWritersForm) {
         {"to_csv", ",len,supp\n0,4.2,VC\n1,11.5,VC\n2,7.3,OJ\n", true},
         {"names", ",len,supp\nMazda,4.2,VC\nDatsun,11.5,VC\nHornet,7.3,OJ\n", true},
         {"write.table", "\"len\",\"supp\"\n\"1\",4.2,\"VC\"\n\"2\",11.5,\"VC\"\n\"3\",7.3,\"OJ\"\n", true},
-        {"a value twice", ",len,supp\n3,4.2,VC\n7,11.5,VC\n3,7.3,OJ\n", false},
+        {"a value twice", ",len,supp\n3,4.2,VC\n7,11.5,VC\n3,7.3,OJ\n", true},
+        {"fractions each its own", ",len,supp\n4.2,1,VC\n11.5,2,VC\n7.3,3,OJ\n", true},
+        {"decimal commas each its own", ";len;supp\n4,2;1;VC\n11,5;2;VC\n7,3;3;OJ\n", true},
         {"one missing", ",len,supp\n3,4.2,VC\nNA,11.5,VC\n5,7.3,OJ\n", false},
-        {"fractions", ",len,supp\n4.2,1,VC\n11.5,2,VC\n7.3,3,OJ\n", false},
-        {"decimal commas", ";len;supp\n4,2;1;VC\n11,5;2;VC\n7,3;3;OJ\n", false},
+        {"fractions repeated", ",len,supp\n4.2,1,VC\n11.5,2,VC\n4.2,3,OJ\n", false},
+        {"decimal commas repeated", ";len;supp\n4,2;1;VC\n11,5;2;VC\n4,2;3;OJ\n", false},
+        {"negative whole numbers repeated", ",len,supp\n-3,4.2,VC\n7,11.5,VC\n-3,7.3,OJ\n", false},
     };
     for (const File& file : files) {
         SCOPED_TRACE(file.what);
@@ -396,8 +491,8 @@ TEST(RowNames, ByTheirShapeInEveryWritersForm) {
         ASSERT_EQ(dataset.headers, (std::vector<std::string>{"Column 1", "len", "supp"}));
         EXPECT_EQ(dataset.variables[0].assignedType == VariableKind::administrative, file.rowNames);
         if (file.rowNames) EXPECT_FALSE(dataset.variables[0].isNumberColumn());
-        const bool named = std::find(dataset.importMetadata.notes.begin(), dataset.importMetadata.notes.end(),
-                                     kRowNamesNote) != dataset.importMetadata.notes.end();
+        const bool named = std::any_of(dataset.importMetadata.notes.begin(), dataset.importMetadata.notes.end(),
+                                       [](const std::string& note) { return note.ends_with(RowNames::noteTail("Column 1")); });
         EXPECT_EQ(named, file.rowNames && std::string(file.what) != "write.table");
     }
 }

@@ -306,8 +306,9 @@ TEST_F(XLSXImporterTest, PandasIndexInAnyOrderIsTheRowsNames) {
     EXPECT_TRUE(dataset.variables[1].isNumberColumn());
     EXPECT_EQ(dataset.importMetadata.notes,
               std::vector<std::string>{"The first column has no name and holds a value of its own in every row, as "
-                                       "pandas' to_excel writes the rows' names: \u201CColumn 1\u201D was read as the "
-                                       "rows' names, an identifier offered to no analysis."});
+                                       "pandas' to_excel and openxlsx (rowNames = TRUE) write the rows' names: "
+                                       "\u201CColumn 1\u201D was read as the rows' names, an identifier offered to no "
+                                       "analysis."});
 }
 
 // A sheet's cells carry their types, but a column is read by its cells as

@@ -3,7 +3,10 @@
 #include "VantrelUI/kit/FocusRing.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -75,6 +78,28 @@ void review(QWidget& widget) {
     }
 }
 
+// A control whose value the wheel steps: a picker, a spin box, a slider. A
+// scroll bar only scrolls, and keeps the wheel whatever has the focus.
+bool stepsByWheel(const QObject& object) {
+    return qobject_cast<const QComboBox*>(&object) || qobject_cast<const QAbstractSpinBox*>(&object) ||
+           (qobject_cast<const QAbstractSlider*>(&object) && !qobject_cast<const QScrollBar*>(&object));
+}
+
+// The policy without its wheel part: a wheel turn gives such a control no
+// focus, so it never takes the wheel by the same turn that passes over it.
+Qt::FocusPolicy withoutWheelFocus(int policy) {
+    constexpr int wheelPart = Qt::WheelFocus & ~Qt::StrongFocus;
+    return static_cast<Qt::FocusPolicy>(policy & ~wheelPart);
+}
+
+// Taken when the control is first polished, before it shows: before any
+// squeeze takes it out of the Tab chain (review), whose own policy is then
+// this one.
+void takeWheelFocusAway(QWidget& control) {
+    if (control.focusPolicy() != withoutWheelFocus(control.focusPolicy()))
+        control.setFocusPolicy(withoutWheelFocus(control.focusPolicy()));
+}
+
 bool isReturn(const QKeyEvent& key) {
     return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !(key.modifiers() & ~Qt::KeypadModifier);
 }
@@ -96,10 +121,21 @@ protected:
             if (!key->isAutoRepeat()) button->click();
             return true;
         }
+        case QEvent::Wheel:
+            // A control without the keyboard focus takes no wheel: the turn
+            // goes on to its parents as if it had no control under it, and
+            // the page around it scrolls. One with the focus steps its
+            // value, as the platform's own dialogs do.
+            if (stepsByWheel(*watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+            return false;
         case QEvent::Resize:
             if (watched->isWidgetType()) review(*static_cast<QWidget*>(watched));
             return false;
         case QEvent::Polish:
+            if (stepsByWheel(*watched)) takeWheelFocusAway(*static_cast<QWidget*>(watched));
             // A scroll area learns whether it can scroll when its bars' range changes.
             if (auto* area = qobject_cast<QScrollArea*>(watched); area && !area->property(kFollowed).isValid()) {
                 area->setProperty(kFollowed, true);

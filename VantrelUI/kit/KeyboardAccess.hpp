@@ -9,7 +9,11 @@
 //   short for it) leaves the Tab chain until it is whole again, so Tab never
 //   stops on a control that cannot be seen;
 // - a page's scroll area is a Tab stop only while it has something to scroll
-//   (its arrows then scroll it); otherwise Tab goes straight to what it holds.
+//   (its arrows then scroll it); otherwise Tab goes straight to what it holds;
+// - a picker, spin box or slider takes the mouse wheel only while it has the
+//   keyboard focus (then the wheel steps its value); over one without it the
+//   wheel scrolls the page around it, and a wheel turn gives no control the
+//   focus. A wheel passing over a page of cards changes nothing in them.
 
 class QWidget;
 

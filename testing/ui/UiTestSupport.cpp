@@ -4,8 +4,11 @@
 #include "VantrelUI/kit/KeyboardAccess.hpp"
 #include "VantrelUI/kit/ViewportAccessibility.hpp"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -13,14 +16,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 #include <QThreadPool>
+#include <QWindow>
 
 // The switch of the platform's accessibility has no public form.
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <gtest/gtest.h>
 
 #include <cxxabi.h>
 
@@ -108,6 +118,50 @@ bool showActive(QWidget& window, QSize size) {
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window, orra::testing::kWaitLimitMilliseconds);
+}
+
+void turnWheel(QWidget& widget, QPoint at, int notches) {
+    // One notch is 120 eighths of a degree. An event sent to the widget
+    // directly would not be passed on to its parents: only one from the
+    // window system is.
+    QWindow* window = widget.window()->windowHandle();
+    if (!window || !window->isVisible()) {
+        ADD_FAILURE() << "the wheel turned over a window not shown";
+        return;
+    }
+    const QPoint global = widget.mapToGlobal(at);
+    QWindowSystemInterface::handleWheelEvent(window, window->mapFromGlobal(global), global, QPoint(),
+                                             QPoint(0, 120 * notches));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QApplication::processEvents();
+}
+
+std::vector<QWidget*> wheelControls(QWidget& root) {
+    std::vector<QWidget*> found;
+    for (auto* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root.window())) continue;
+        const auto* area = qobject_cast<QPlainTextEdit*>(widget);
+        if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+            (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget)) || (area && !area->isReadOnly()))
+            found.push_back(widget);
+    }
+    return found;
+}
+
+QString shownValue(QWidget* control) {
+    if (auto* picker = qobject_cast<QComboBox*>(control))
+        return QString::number(picker->currentIndex()) + QLatin1Char(' ') + picker->currentText();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) return spin->text();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control)) return QString::number(slider->value());
+    if (auto* area = qobject_cast<QPlainTextEdit*>(control)) return area->toPlainText();
+    return {};
+}
+
+QScrollArea* pageAround(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(widget))
+            return area;
+    return nullptr;
 }
 
 std::string typeName(const QWidget& widget) {

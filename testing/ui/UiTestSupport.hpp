@@ -21,6 +21,7 @@
 #include <vector>
 
 class QAccessibleEvent;
+class QScrollArea;
 
 namespace orra::uitest {
 
@@ -65,6 +66,20 @@ void settle(QWidget& widget, QSize size);
 // Shows the window at the size, activates it and waits until it is the
 // active window; false when it never becomes so.
 [[nodiscard]] bool showActive(QWidget& window, QSize size);
+// Turns the mouse wheel by `notches` (positive: away from the user, which
+// scrolls up) with the pointer at `at` in the widget, as the window system
+// hands a real wheel to the window: the widget under the pointer gets it
+// first, and a widget that does not take it passes it on to its parents. The
+// widget's window must be shown. Returns once every widget has seen it.
+void turnWheel(QWidget& widget, QPoint at, int notches);
+// The controls under root a wheel turn may pass over, in the order root
+// holds them, those its window shows: pickers, spin boxes, sliders (not
+// scroll bars) and text areas that take typing.
+std::vector<QWidget*> wheelControls(QWidget& root);
+// What such a control shows: its choice (index and text), value or text.
+QString shownValue(QWidget* control);
+// The page the widget is on: the nearest scroll area whose page holds it.
+QScrollArea* pageAround(QWidget* widget);
 // The widget's class as C++ names it ("orra::StudioButton"), for failure messages.
 std::string typeName(const QWidget& widget);
 // The widget drawn into an image at scale 1, and saved as <name>.png in

@@ -34,7 +34,9 @@ void listCardDraft(QWidget* form, OrraStudioState& state, CardDraft draft) {
                                           .record = std::move(draft.record),
                                           .hasDraft = std::move(draft.hasDraft),
                                           .commit = std::move(commit),
-                                          .held = std::move(draft.held)}));
+                                          .held = std::move(draft.held),
+                                          .onAnswers = std::move(draft.onAnswers),
+                                          .letGo = std::move(draft.letGo)}));
 }
 
 } // namespace orra

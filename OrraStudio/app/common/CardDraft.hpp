@@ -17,6 +17,8 @@
 // answer, field or display) carries kDraftSelectionProperty. The form carries
 // the key of the record its draft is for in kDraftRecordProperty (a card
 // whose record follows a selection sets it anew as the selection changes).
+// A card whose drafts are typed on answers says which (`onAnswers`) and lets
+// one go when the data under it is replaced (`letGo`).
 
 #include "OrraStudio/state/DraftEditors.hpp"
 
@@ -46,6 +48,9 @@ struct CardDraft {
     QAbstractButton* button = nullptr;  // stores the draft when clicked, if enabled
     std::function<void()> commit = {};  // in place of the button: the card's own store
     std::function<std::optional<DraftEditors::Fields>()> held = {};
+    // A card whose drafts are typed on answers (dataset rows): them, and how one is let go.
+    std::function<std::vector<std::pair<OrraQualResponseRef, std::string>>()> onAnswers = {};
+    std::function<void(const OrraQualResponseRef&)> letGo = {};
 };
 
 void listCardDraft(QWidget* form, OrraStudioState& state, CardDraft draft);

@@ -11,8 +11,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace orra {
 
@@ -96,9 +99,25 @@ void SaveConfirmation::keepDraftOf(QWidget* form, OrraStudioState& state, const 
         connect(area, &QPlainTextEdit::textChanged, this, [this, area] {
             if (area->hasFocus()) markDraft();
         });
-    for (auto* picker : controlsIn<QComboBox>(form)) connect(picker, &QComboBox::activated, this, edited);
-    for (auto* slider : controlsIn<QAbstractSlider>(form))
-        connect(slider, &QAbstractSlider::actionTriggered, this, edited);
+    for (auto* picker : controlsIn<QComboBox>(form)) {
+        // A choice picked is an edit once it is another than the picker
+        // showed: its index moves first (the screen's own updates move it
+        // with the signals blocked), then the pick is told.
+        auto moved = std::make_shared<bool>(false);
+        connect(picker, &QComboBox::currentIndexChanged, this, [moved] { *moved = true; });
+        connect(picker, &QComboBox::activated, this, [this, moved] {
+            if (std::exchange(*moved, false)) markDraft();
+        });
+    }
+    for (auto* slider : controlsIn<QAbstractSlider>(form)) {
+        // A text area's scroll bar moves under the wheel; it edits nothing.
+        if (qobject_cast<QScrollBar*>(slider)) continue;
+        // The action comes before the value follows it, also where the value
+        // stays (a step past either end): only a move is an edit.
+        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider] {
+            if (slider->sliderPosition() != slider->value()) markDraft();
+        });
+    }
     for (auto* button : controlsIn<QAbstractButton>(form))
         if (button->isCheckable()) connect(button, &QAbstractButton::clicked, this, edited);
 

@@ -316,14 +316,15 @@ std::vector<QCheckBox*> OrraIntegrationJointView::themeToggles() const {
 }
 
 void OrraIntegrationJointView::syncFromState() {
-    if (groupVariable_.empty()) {
-        const auto candidates = state_.groupingVariables();
-        if (!candidates.empty()) groupVariable_ = candidates.front().name;
-    }
-    if (outcomeVariable_.empty()) {
-        const auto candidates = state_.outcomeVariables();
-        if (!candidates.empty()) outcomeVariable_ = candidates.front().name;
-    }
+    // The first candidates, but never one variable for both: a default display
+    // does not group a variable by itself.
+    const auto firstBesides = [](const std::vector<vantrel::DataVariable>& candidates, const std::string& besides) {
+        for (const auto& candidate : candidates)
+            if (candidate.name != besides) return candidate.name;
+        return std::string();
+    };
+    if (outcomeVariable_.empty()) outcomeVariable_ = firstBesides(state_.outcomeVariables(), groupVariable_);
+    if (groupVariable_.empty()) groupVariable_ = firstBesides(state_.groupingVariables(), outcomeVariable_);
     const auto shown = state_.selectedJointDisplay();
     summaryNarrative_ = shown ? shown->summaryNarrative : std::string();
     narrativeFor_ = shown ? std::optional(shown->id) : std::nullopt;

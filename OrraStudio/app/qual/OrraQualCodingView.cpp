@@ -333,11 +333,20 @@ OrraQualCodingView::OrraQualCodingView(OrraStudioState& state, QWidget* parent)
         p.quoteSaved = new SaveConfirmation(content);
         stack->addLayout(p.quoteSaved->rowWith(add));
         p.quoteCard = content;
-        // The drafts are stored each for its own answer, not with the button (which takes the answer shown).
+        // The drafts are stored each for its own answer, not with the button
+        // (which takes the answer shown); one whose answer new data replaces is let go.
         listCardDraft(content, state_,
                       {.editor = QStringLiteral("Quote excerpt"),
                        .hasDraft = [this] { return !parts_->quoteDrafts.empty(); },
-                       .commit = [this] { storeQuoteDrafts(); }});
+                       .commit = [this] { storeQuoteDrafts(); },
+                       .onAnswers =
+                           [this] {
+                               std::vector<std::pair<OrraQualResponseRef, std::string>> drafts;
+                               for (const auto& [response, text] : parts_->quoteDrafts)
+                                   drafts.emplace_back(response, text.toStdString());
+                               return drafts;
+                           },
+                       .letGo = [this](const OrraQualResponseRef& answer) { letGoOfQuoteDraft(answer); }});
         p.quoteSaved->bringIntoViewOnFocus(add);
         connect(p.quote, &QPlainTextEdit::textChanged, this, [this] {
             auto& parts = *parts_;
@@ -670,6 +679,11 @@ void OrraQualCodingView::storeQuoteDrafts() {
     p.quoteSavedFor = selected_;
     p.quoteSaved->confirm(QStringLiteral("Added to the quote bank (") + integerText(count) +
                           (count == 1 ? QStringLiteral(" quote).") : QStringLiteral(" quotes).")));
+}
+
+void OrraQualCodingView::letGoOfQuoteDraft(const OrraQualResponseRef& answer) {
+    if (std::erase_if(parts_->quoteDrafts, [&](const auto& draft) { return draft.first == answer; }) == 0) return;
+    if (selected_ == answer) showQuoteDraft();
 }
 
 void OrraQualCodingView::saveQuote() {

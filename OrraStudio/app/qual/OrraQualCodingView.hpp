@@ -13,7 +13,9 @@
 // its own draft, shown again when the answer is, and "Add to quote bank"
 // saves the draft of the answer shown. Every road out of the screen stores
 // each draft as a quote of its own answer, whatever answer or field is shown
-// then; a blank excerpt is no draft.
+// then; a blank excerpt is no draft. Before new data replaces the dataset,
+// the excerpts whose answers it keeps are stored and the others let go, as
+// the user agreed: none is stored on the row's new answer.
 
 #include "OrraStudio/app/qual/CodingFilter.hpp"
 
@@ -96,6 +98,8 @@ private:
     void storeQuoteDrafts();
     // The field and its line show the draft of the answer shown.
     void showQuoteDraft();
+    // The excerpt typed on that answer goes unstored (new data replaced the answer).
+    void letGoOfQuoteDraft(const OrraQualResponseRef& answer);
 
     struct Parts;
     OrraStudioState& state_;

@@ -4,8 +4,10 @@
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/QuantVariables.hpp"
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
+#include "VantrelCore/stats/GroupComparisonEngine.hpp"
 #include "VantrelCore/stats/GroupComparisonRecords.hpp"
 #include "VantrelCore/support/Text.hpp"
 #include "VantrelFormat/OrraStatFormat.hpp"
@@ -21,11 +23,8 @@
 namespace orra {
 
 std::pair<QString, QString> OrraQuantGroupCompareScreen::effectSizeTile(const vantrel::GroupComparisonAnalysisResult& result) {
-    if (result.selectedVariant == vantrel::ANOVAVariant::kruskalWallis)
-        return {QStringLiteral("\u03B5\u00B2"), qs(OrraStatFormat::number(result.selectedANOVA.etaSquared, 3))};
-    std::optional<double> eta;
-    if (result.classicANOVA) eta = result.classicANOVA->etaSquared;
-    return {QStringLiteral("\u03B7\u00B2"), qs(OrraStatFormat::number(eta, 3))};
+    const vantrel::GroupComparisonEngine::ShownEffectSize shown = vantrel::GroupComparisonEngine::shownEffectSize(result);
+    return {qs(shown.symbol), qs(OrraStatFormat::number(shown.value, 3))};
 }
 
 struct OrraQuantGroupCompareScreen::Parts {
@@ -124,17 +123,22 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
     column->addWidget(p.results);
     column->addStretch(1);
 
-    const auto choose = [this](QComboBox* picker, std::optional<std::string> OrraQuantSettings::*field) {
-        connect(picker, &QComboBox::activated, this, [this, picker, field](int index) {
-            OrraQuantSettings settings = state_.quantSettingsStorage();
-            const QString value = picker->itemData(index).toString();
-            settings.*field = value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString());
-            settings.groupComparisonChosen = true;
-            state_.commitQuantSettings(std::move(settings));
-        });
+    const auto picked = [](QComboBox* picker, int index) {
+        const QString value = picker->itemData(index).toString();
+        return value.isEmpty() ? std::nullopt : std::optional<std::string>(value.toStdString());
     };
-    choose(p.outcome, &OrraQuantSettings::selectedOutcomeVariableName);
-    choose(p.group, &OrraQuantSettings::selectedGroupVariableName);
+    // An outcome picked moves a group that is the same variable to the default
+    // group; the group picker may pick the outcome itself.
+    connect(p.outcome, &QComboBox::activated, this, [this, picked](int index) {
+        state_.commitQuantSettings(QuantVariables::withOutcomePicked(state_.dataset(), state_.quantSettingsStorage(),
+                                                                     picked(parts_->outcome, index)));
+    });
+    connect(p.group, &QComboBox::activated, this, [this, picked](int index) {
+        OrraQuantSettings settings = state_.quantSettingsStorage();
+        settings.selectedGroupVariableName = picked(parts_->group, index);
+        settings.groupComparisonChosen = true;
+        state_.commitQuantSettings(std::move(settings));
+    });
     connect(&state_, &OrraStudioState::datasetChanged, this, &OrraQuantGroupCompareScreen::refresh);
     connect(&state_, &OrraStudioState::quantSettingsStorageChanged, this, &OrraQuantGroupCompareScreen::refresh);
     appear();
@@ -191,10 +195,12 @@ void OrraQuantGroupCompareScreen::refresh() {
     const auto [effectTitle, effectValue] = effectSizeTile(*result);
     p.tiles->setTitle(2, effectTitle);
     p.tiles->setValue(2, effectValue);
-    p.tiles->setValue(3, integerText(result->validN()));
-    // The groups the shown test compared: Welch's leaves those without variation out.
-    const auto tested = result->groupSummaries.size() - anova.groupsLeftOut.size();
-    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(tested), "group", "groups"));
+    // The groups the shown test compared and their values: Welch's leaves those without variation out.
+    const auto tested = vantrel::GroupComparisonEngine::comparedGroups(anova, result->groupSummaries);
+    std::int64_t testedN = 0;
+    for (const vantrel::GroupSummary* group : tested) testedN += group->n;
+    p.tiles->setValue(3, integerText(testedN));
+    p.tiles->setDetail(3, countText(static_cast<std::int64_t>(tested.size()), "group", "groups"));
 
     p.groupsCard->tagChip()->setText(qs(result->groupName));
     std::vector<QStringList> rows;

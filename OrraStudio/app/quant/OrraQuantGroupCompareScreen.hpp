@@ -34,9 +34,9 @@ class OrraQuantGroupCompareScreen : public QWidget {
 public:
     static constexpr int kPostHocRowLimit = 20;
 
-    // Title and value of the effect-size tile. The classic η² whichever F test
-    // was selected (the Welch and Brown-Forsythe results carry none), "—"
-    // without a classic result; under Kruskal-Wallis its ε², titled so.
+    // Title and value of the effect-size tile: the effect size shown beside the
+    // selected test, over the groups it compared (η² of their classic sums of
+    // squares, "—" without them; under Kruskal-Wallis its ε², titled so).
     static std::pair<QString, QString> effectSizeTile(const vantrel::GroupComparisonAnalysisResult& result);
 
     explicit OrraQuantGroupCompareScreen(OrraStudioState& state, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
 #include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/state/OrraStudioState.hpp"
+#include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/stats/DescriptiveStatistics.hpp"
 
@@ -135,11 +136,15 @@ namespace {
 // and counts the rest, so the page stays cheap to build.
 constexpr std::size_t kShownImportNotes = 20;
 
-// The reader's notes first, then the headers and rows the import adjusted.
-QStringList importNoteTexts(const vantrel::ImportReadinessMetadata& metadata) {
+// The reader's notes first, as they read now (a column read as the rows'
+// names and since given another role says so), then the headers and rows
+// the import adjusted.
+QStringList importNoteTexts(const vantrel::ImportedDataset& dataset) {
     QStringList lines;
-    const std::size_t total = metadata.notes.size() + metadata.issues.size();
-    for (const auto& note : metadata.notes) {
+    const vantrel::ImportReadinessMetadata& metadata = dataset.importMetadata;
+    const std::vector<std::string> notes = VariableRoles::importNotes(dataset);
+    const std::size_t total = notes.size() + metadata.issues.size();
+    for (const auto& note : notes) {
         if (static_cast<std::size_t>(lines.size()) == kShownImportNotes) break;
         lines.push_back(qs(note));
     }
@@ -251,7 +256,7 @@ void OrraDataQualityScreen::refreshImportNotes() {
     for (auto* label : p.noteLines) delete label;
     p.noteLines.clear();
     const QStringList lines =
-        state_.dataset().headers.empty() ? QStringList() : importNoteTexts(state_.dataset().importMetadata);
+        state_.dataset().headers.empty() ? QStringList() : importNoteTexts(state_.dataset());
     p.importNotes->setVisible(!lines.empty());
     for (const QString& line : lines) {
         auto* label = new KitLabel(line, kitFont(12), TextStyle::primary, p.noteColumn->parentWidget());

@@ -70,6 +70,9 @@ protected:
     bool realFileDialogs = false;
     OrraStudioState::DatasetReader readDataset;
     std::optional<int> webLoadLimitMilliseconds; // none: the web view's own
+    // The counted quit closes every window, as Qt's own quit does (each
+    // top-level window is asked to close), so the window's close runs within it.
+    bool quitClosesTheWindows = false;
 
     ~AppTest() override { Appearance([] { return false; }).apply(AppearanceSetting::light); }
 
@@ -100,7 +103,10 @@ protected:
         services.alerts = alerts;
         services.readDataset = readDataset;
         services.systemPrefersDark = [systemDark] { return systemDark; };
-        services.platform.quit = [this] { ++quits; };
+        services.platform.quit = [this] {
+            ++quits;
+            if (quitClosesTheWindows) QApplication::closeAllWindows();
+        };
         services.platform.openURL = [](const QUrl&) {};
         services.now = fixedNow;
         services.webLoadLimitMilliseconds = webLoadLimitMilliseconds;

@@ -30,8 +30,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -239,6 +241,79 @@ TEST_F(FieldStudioTest, CollectInputsAndTheirValues) {
     picker->setCurrentIndex(2);
     emit picker->activated(2);
     EXPECT_EQ(findEntry(state.fieldWorkspaceStorage().cases[0].ratings, "C")->value, "Crew");
+}
+
+// The wheel over every picker and text area of the eight screens and the
+// case bar, the keyboard elsewhere: no answer, item or case changes, the
+// draft stays as it was, and the page scrolls. With the keyboard on it a
+// picker takes the wheel, and the answer picked is kept at once.
+TEST_F(FieldStudioTest, AWheelPassingOverTheFieldScreensChangesNothing) {
+    OrraFieldWorkspace w = OrraFieldWorkspace::makeDefault(fixedNow());
+    w.instrument = {{"L", "Trust", "likert", "Why?", "Explains", {}},
+                    {"C", "Role", "choice", "", "Explains", {"Lead", "Crew"}},
+                    {"S", "Shift", "choice", "", "", {"Day", "Night", "Both"}}};
+    w.cases.push_back(w.cases[0]);
+    w.cases[1].id = "P002";
+    w.cases[0].ratings["C"] = {"Lead", "", "", std::nullopt};
+    w.activeCaseIndex = 0;
+    state.setFieldWorkspaceStorage(w);
+    openStudio(false);
+    router->resize(1180, 640); // short enough for the screens to scroll
+    QCoreApplication::processEvents();
+    const OrraFieldWorkspace before = state.fieldWorkspaceStorage();
+    const std::optional<OrraFieldWorkspace> draftBefore = draft();
+    int pagesScrolled = 0;
+    int controlsPassed = 0;
+    for (const OrraFieldScreen screen : vantrel::allCases<OrraFieldScreen>()) {
+        SCOPED_TRACE(rawValue(screen));
+        go(screen);
+        std::vector<QPointer<QWidget>> controls;
+        for (QWidget* control : uitest::wheelControls(*shell())) controls.emplace_back(control);
+        for (const QPointer<QWidget>& control : controls) {
+            if (!control) {
+                ADD_FAILURE() << "the screen was made anew by the wheel";
+                break;
+            }
+            SCOPED_TRACE(control->accessibleName().toStdString());
+            QScrollArea* page = uitest::pageAround(control);
+            if (page) page->ensureWidgetVisible(control, 0, page->viewport()->height() / 3);
+            QCoreApplication::processEvents();
+            QScrollBar* bar = page ? page->verticalScrollBar() : nullptr;
+            const int notches = bar && bar->value() < bar->maximum() ? -1 : 1;
+            const bool pageMoves = bar && bar->maximum() > bar->minimum();
+            const int from = bar ? bar->value() : 0;
+            const QString value = uitest::shownValue(control);
+            auto* area = qobject_cast<QPlainTextEdit*>(control.data());
+            QWidget* part = area ? area->viewport() : control.data();
+            uitest::turnWheel(*part, part->rect().center(), notches);
+            if (!control) continue;
+            EXPECT_EQ(uitest::shownValue(control), value);
+            EXPECT_FALSE(control->hasFocus());
+            if (pageMoves) {
+                EXPECT_NE(bar->value(), from) << "the page did not scroll";
+                ++pagesScrolled;
+            }
+            ++controlsPassed;
+        }
+    }
+    // The two choice pickers, the case picker, the notes and answers.
+    EXPECT_GE(controlsPassed, 3);
+    EXPECT_GT(pagesScrolled, 0);
+    EXPECT_TRUE(state.fieldWorkspaceStorage() == before) << "a field record changed by the wheel";
+    EXPECT_TRUE(draft() == draftBefore) << "the draft changed by the wheel";
+
+    go(OrraFieldScreen::collect);
+    auto* picker = named<QComboBox>("rating:C:choice");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->currentText(), "Lead");
+    if (QScrollArea* page = uitest::pageAround(picker)) page->ensureWidgetVisible(picker);
+    picker->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(picker->hasFocus());
+    uitest::turnWheel(*picker, picker->rect().center(), -1);
+    EXPECT_EQ(picker->currentText(), "Crew");
+    EXPECT_EQ(findEntry(state.fieldWorkspaceStorage().cases[0].ratings, "C")->value, "Crew");
+    ASSERT_TRUE(draft());
+    EXPECT_EQ(findEntry(draft()->cases[0].ratings, "C")->value, "Crew");
 }
 
 // Every answer control tells a screen reader which question it answers: its

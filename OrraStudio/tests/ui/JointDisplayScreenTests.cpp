@@ -171,6 +171,28 @@ TEST_F(JointDisplayScreenTest, FirstVisitStartsOnTheFirstCandidatesAndOnlyTheVar
     EXPECT_FALSE(state.isDirty()); // drafts only
 }
 
+// On a file of scale items only every item is an outcome and a grouping
+// candidate: the builder starts on q1 by q2, not q1 by q1; on a file whose
+// one number column is both, imported next into the same project, it starts
+// on no group.
+TEST_F(JointDisplayScreenTest, FirstVisitNeverGroupsAVariableByItself) {
+    const struct {
+        const char* file;
+        const char* outcome;
+        const char* group;
+    } cases[] = {{"scale-items.csv", "q1", "q2"}, {"x.tsv", "x", "Select\u2026"}};
+    state.openProject(makePackage("Study"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        state.importData(orra::testing::stateTestData() / "quant" / "defaults" / c.file);
+        ASSERT_FALSE(state.importError().has_value()) << *state.importError();
+        OrraIntegrationJointView screen(state);
+        EXPECT_EQ(screen.outcomePicker()->currentText(), QString::fromUtf8(c.outcome));
+        EXPECT_EQ(screen.groupPicker()->currentText(), QString::fromUtf8(c.group));
+        EXPECT_EQ(screen.generateButton()->isEnabled(), std::string(c.group) != "Select\u2026");
+    }
+}
+
 TEST_F(JointDisplayScreenTest, GenerateBuildsTheDisplayAndTheTableShowsItsNumbers) {
     openStudy();
     OrraIntegrationJointView screen(state);

@@ -123,8 +123,10 @@ TEST(QuantGroupCompareEffectSize, WelchWithoutAClassicResultShowsADash) {
     result.selectedANOVA.etaSquared = 0; // what the Welch result carries
     EXPECT_EQ(OrraQuantGroupCompareScreen::effectSizeTile(result),
               std::make_pair(QStringLiteral("\u03B7\u00B2"), QStringLiteral("\u2014")));
+    // The effect size of the groups the test compared, not the classic ANOVA's of all groups.
     result.classicANOVA = vantrel::ANOVAResult{};
-    result.classicANOVA->etaSquared = 0.25;
+    result.classicANOVA->etaSquared = 0.5;
+    result.effectSizes.etaSquared = 0.25;
     EXPECT_EQ(OrraQuantGroupCompareScreen::effectSizeTile(result).second, QStringLiteral("0.250"));
 }
 
@@ -263,13 +265,15 @@ TEST_F(QuantGroupCompareScreenTest, EveryPairIsListedAndAPairThatCannotBeTestedS
 // Groups whose members all gave one answer, whole or decimal: R's var of
 // each is exactly 0, so oneway.test is NaN on all groups, and on the groups
 // that vary it gives the Welch test shown, selected by the median-centred
-// Levene test. η² is aov's on all groups.
+// Levene test. η² and N are those of the groups it compared (aov of those
+// groups), not of all groups: an effect size describes its test's groups.
 struct FlatGroupsCase {
-    const char* file;
+    std::filesystem::path file;
     const char* group;
     const char* outcome;
     double f, df2, p, eta;
-    const char* n;
+    const char* evidence; // how the summary reads the p value
+    const char* n;        // the values of the groups Welch's test compared
     const char* compared; // the N tile's detail: the groups Welch's test compared
     std::size_t rows;     // the descriptives list every group
     const char* caution;
@@ -280,17 +284,25 @@ const FlatGroupsCase kFlatGroups[] = {
     // Four units rating 1-7, Z1 and Z2 (three members each) all giving one
     // answer (data/quant/groups-constant.R): F(1, 25.78) = 0.598, p = 0.446
     // on U1 and U2; Levene (median) p 0.0066.
-    {"groups-constant.csv", "unit", "score", 0.598061811516615, 25.780414463981, 0.446351993897534,
-     0.37106603744101, "36", "2 groups", 4,
+    {quantFixture("groups-constant.csv"), "unit", "score", 0.598061811516615, 25.780414463981, 0.446351993897534,
+     0.0197568389057751, "did not find", "30", "2 groups", 4,
      "Z1 and Z2 have no variation, so Welch's test cannot weigh them; it compares U1 and U2 only.", "U1",
      "quant-groups-without-variation"},
     // Five teams' grade point averages, Delta (3.3, 3.3, 3.3) and Elm (2.7,
     // 2.7) each giving one value (data/quant/groups-equal-decimals.R): F(2,
     // 10.26) = 0.922, p = 0.428 on the other three; Levene (median) p 0.0011.
-    {"groups-equal-decimals.csv", "team", "gpa", 0.922084575496856, 10.2599836217981, 0.428281719944854,
-     0.155256536952965, "29", "3 groups", 5,
+    {quantFixture("groups-equal-decimals.csv"), "team", "gpa", 0.922084575496856, 10.2599836217981,
+     0.428281719944854, 0.104952480540674, "did not find", "24", "3 groups", 5,
      "Delta and Elm have no variation, so Welch's test cannot weigh them; it compares Aspen, Birch and Cedar only.",
      "Aspen", "quant-groups-equal-decimals"},
+    // na.omit(carData::Chile), population by region, as R's write.csv gives
+    // it (the engine's data/stats/constant_group_reference.R): Santiago is
+    // one value; F(3, 463.89) = 73.458 on the other four regions, whose η² is
+    // .040 (.520 over all five).
+    {orra::testing::engineTestData() / "stats" / "constant-group" / "chile.csv", "region", "population",
+     73.4582221180422, 463.88912745737, 6.87624720283308e-39, 0.0398010554235923, "found", "1583", "4 groups", 5,
+     "SA has no variation, so Welch's test cannot weigh it; it compares C, M, N and S only.", "C",
+     "quant-groups-chile"},
 };
 
 class QuantFlatGroupsTest : public QuantGroupCompareScreenTest, public ::testing::WithParamInterface<FlatGroupsCase> {};
@@ -298,7 +310,7 @@ class QuantFlatGroupsTest : public QuantGroupCompareScreenTest, public ::testing
 TEST_P(QuantFlatGroupsTest, AreNamedAndNotCountedOnTheScreenAndInTheReport) {
     {
         const FlatGroupsCase& c = GetParam();
-        openWithFile(quantFixture(c.file));
+        openWithFile(c.file);
         setRoles({{c.group, OrraVariableStrand::demographic}, {c.outcome, OrraVariableStrand::quantOutcome}});
         OrraQuantGroupCompareScreen screen(state);
         const auto result = state.groupComparisonResult();
@@ -320,7 +332,8 @@ TEST_P(QuantFlatGroupsTest, AreNamedAndNotCountedOnTheScreenAndInTheReport) {
         const QString caution = QString::fromUtf8(c.caution);
         const auto& lines = screen.interpretation()->lines();
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel did not find evidence that average ") +
+        EXPECT_EQ(lines[0].detail, QStringLiteral("Vantrel ") + QString::fromUtf8(c.evidence) +
+                                       QStringLiteral(" evidence that average ") +
                                        QString::fromUtf8(c.outcome) + QStringLiteral(" differs across ") +
                                        QString::fromUtf8(c.group) + QStringLiteral(" groups using Welch ANOVA."));
         EXPECT_EQ(lines[1].title, QStringLiteral("Test choice"));
@@ -430,6 +443,37 @@ TEST_F(QuantGroupCompareScreenTest, PickerChangesSetDirtyRewriteSettingsAndTheRe
     EXPECT_NE(screen.tiles()->texts()[0][1], before);
     EXPECT_EQ(screen.tiles()->texts()[0][1],
               number(state.groupComparisonResult()->selectedANOVA.f, 3));
+}
+
+// Scale items only: the screen opens on q1 by q2, not q1 by q1. An outcome
+// picked that is the group moves the group to the first other item; the
+// group picker may still pick the outcome itself, which the screen shows and
+// the report declines to state.
+TEST_F(QuantGroupCompareScreenTest, PickersNeverPairAVariableWithItselfUnlessTheResearcherDoes) {
+    openWithFile(orra::testing::stateTestData() / "quant" / "defaults" / "scale-items.csv");
+    state.setStudyDesign(OrraStudyDesign::convergent);
+    OrraQuantGroupCompareScreen screen(state);
+    EXPECT_EQ(screen.outcomePicker()->currentText(), QStringLiteral("q1"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q2"));
+    ASSERT_TRUE(screen.results()->isVisibleTo(&screen));
+
+    choose(screen.outcomePicker(), QStringLiteral("q2"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q1"));
+    EXPECT_EQ(settingsFile().value("selectedGroupVariableName", ""), "q1");
+    choose(screen.outcomePicker(), QStringLiteral("q3"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q1")) << "a group beside another outcome stays";
+
+    choose(screen.groupPicker(), QStringLiteral("q3"));
+    screen.appear(); // as when the screen is shown again
+    EXPECT_EQ(screen.outcomePicker()->currentText(), QStringLiteral("q3"));
+    EXPECT_EQ(screen.groupPicker()->currentText(), QStringLiteral("q3"));
+    EXPECT_TRUE(screen.results()->isVisibleTo(&screen));
+    const std::string report = OrraReportComposer::compose(state.reportComposerInput());
+    EXPECT_NE(report.find("  q3 by q3: no comparison is reported, because q3 is both the outcome and the grouping "
+                          "variable.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("H(4)"), std::string::npos) << report;
 }
 
 // Waits (events flowing) until the comparison on the worker has been kept.

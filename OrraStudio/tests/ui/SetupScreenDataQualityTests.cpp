@@ -6,6 +6,7 @@
 
 #include "OrraStudio/app/setup/OrraDataQualityScreen.hpp"
 
+#include "VantrelCore/import/RowNames.hpp"
 #include "VantrelCore/support/Files.hpp"
 #include "testing/TestData.hpp"
 #include "testing/Waiting.hpp"
@@ -326,6 +327,39 @@ TEST_F(DataQualityScreenTest, LeftOutValueLabelsAreNamedOnTheImportNotesCard) {
     EXPECT_TRUE(screen.importNoteLines().contains(note)) << screen.importNoteLines().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(showsLabel(&screen, note));
     screenshots(screen, screen.page(), QStringLiteral("dataquality-value-labels"));
+}
+
+// carData's GSSvocab after na.omit, written by write.csv (rows named
+// "1978.1", …; VantrelCore/tests/data/row-names): the rows' names are no
+// variable, so the tiles count R's four columns of numbers, and after
+// "Numeric → Quant items" too; given a role by hand, they are counted and
+// the note says so.
+TEST_F(DataQualityScreenTest, TheRowsNamesAreNoVariableUntilTheResearcherMakesThemOne) {
+    openWithFile(orra::testing::engineTestData() / "row-names" / "r-write-csv-gssvocab.csv");
+    OrraDataQualityScreen screen(state);
+    uitest::settle(screen, {1100, 900});
+    const QString offered = qs(vantrel::RowNames::noteTail("Column 1"));
+    const auto noteEnding = [&](const QString& tail) {
+        const QStringList lines = screen.importNoteLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(tail); });
+    };
+    const auto variablesTile = [&] {
+        const auto tiles = screen.tileTexts();
+        return tiles.size() == 4 ? tiles[3][2] : QString();
+    };
+    EXPECT_TRUE(noteEnding(offered));
+    EXPECT_EQ(variablesTile(), QStringLiteral("4 variables")); // year, vocab, age, educ: R's read.csv(row.names = 1)
+    state.applyStrandToNumericVariables(OrraVariableStrand::quantItem);
+    uitest::settle(screen, {1100, 900});
+    EXPECT_EQ(variablesTile(), QStringLiteral("4 variables"));
+    EXPECT_TRUE(noteEnding(offered));
+
+    state.setStrand(OrraVariableStrand::quantItem, state.dataset().variables.front().id);
+    uitest::settle(screen, {1100, 900});
+    EXPECT_EQ(variablesTile(), QStringLiteral("5 variables"));
+    EXPECT_FALSE(noteEnding(offered));
+    EXPECT_TRUE(noteEnding(qs(vantrel::RowNames::noteTailGivenRole("Column 1", "Quantitative item"))));
+    screenshots(screen, screen.page(), QStringLiteral("dataquality-row-names-given-a-role"));
 }
 
 TEST_F(DataQualityScreenTest, ALongListOfImportNotesShowsItsStartAndCountsTheRest) {

@@ -8,8 +8,8 @@
 # group without variation: on all four units it gives NaN. On U1 and U2, the
 # units that vary, it gives the Welch test the screen shows. The
 # median-centred Levene test (Brown-Forsythe) flags the unequal spreads, so
-# Welch's test is the one selected; eta squared is the classic ANOVA's on all
-# four units.
+# Welch's test is the one selected; eta squared and N are those of the units
+# it compared (the classic ANOVA of U1 and U2), not of all four.
 options(digits = 15)
 set.seed(20271214)
 rating <- function(n, centre, spread) pmin(7, pmax(1, round(rnorm(n, centre, spread))))
@@ -24,6 +24,7 @@ varying <- oneway.test(score ~ unit, subset(d, unit %in% c("U1", "U2")))
 cat("U1, U2: F", varying$statistic, "df", varying$parameter, "p", varying$p.value, "\n")
 deviation <- abs(d$score - ave(d$score, d$unit, FUN = median))
 cat("Brown-Forsythe (median Levene) p", oneway.test(deviation ~ d$unit, var.equal = TRUE)$p.value, "\n")
-ss <- summary(aov(score ~ unit, d))[[1]][["Sum Sq"]]
-cat("eta squared", ss[1] / sum(ss), "\n")
-cat("N", nrow(d), "\n")
+compared <- subset(d, unit %in% c("U1", "U2"))
+ss <- summary(aov(score ~ unit, compared))[[1]][["Sum Sq"]]
+cat("eta squared of U1 and U2", ss[1] / sum(ss), "\n")
+cat("N of U1 and U2", nrow(compared), "\n")

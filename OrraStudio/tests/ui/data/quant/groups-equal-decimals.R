@@ -8,8 +8,8 @@
 # gives NaN on all five teams (Delta's and Elm's weights n / s^2 are
 # infinite); on the three teams that vary it gives the Welch test the screen
 # shows. The median-centred Levene test (Brown-Forsythe) flags the unequal
-# spreads, so Welch's test is the one selected; eta squared is the classic
-# ANOVA's on all five teams.
+# spreads, so Welch's test is the one selected; eta squared and N are those
+# of the teams it compared (the classic ANOVA of Aspen, Birch and Cedar).
 options(digits = 15)
 set.seed(20271222)
 gpa <- function(n, centre, spread) pmin(4, pmax(0, round(rnorm(n, centre, spread), 1)))
@@ -25,6 +25,7 @@ varying <- oneway.test(gpa ~ team, subset(d, team %in% c("Aspen", "Birch", "Ceda
 cat("Aspen, Birch, Cedar: F", varying$statistic, "df", varying$parameter, "p", varying$p.value, "\n")
 deviation <- abs(d$gpa - ave(d$gpa, d$team, FUN = median))
 cat("Brown-Forsythe (median Levene) p", oneway.test(deviation ~ d$team, var.equal = TRUE)$p.value, "\n")
-ss <- summary(aov(gpa ~ team, d))[[1]][["Sum Sq"]]
-cat("eta squared", ss[1] / sum(ss), "\n")
-cat("N", nrow(d), "\n")
+compared <- subset(d, team %in% c("Aspen", "Birch", "Cedar"))
+ss <- summary(aov(gpa ~ team, compared))[[1]][["Sum Sq"]]
+cat("eta squared of Aspen, Birch and Cedar", ss[1] / sum(ss), "\n")
+cat("N of Aspen, Birch and Cedar", nrow(compared), "\n")
