@@ -141,7 +141,8 @@ TEST_F(MixedColumnsStateTest, AJointDisplayOfAColumnNoFigureReadsShowsNoFigure) 
     EXPECT_TRUE(state->integrationWorkspaceStorage().jointDisplays.front().rows.empty());
     state->buildJointDisplay("Gewicht", "gruppe", "gewicht", {});
     ASSERT_EQ(state->integrationWorkspaceStorage().jointDisplays.size(), 2u);
-    EXPECT_TRUE(state->integrationWorkspaceStorage().jointDisplays.front().rows.empty());
+    for (const OrraJointDisplay& display : state->integrationWorkspaceStorage().jointDisplays)
+        EXPECT_TRUE(display.rows.empty()) << display.title;
 }
 
 } // namespace
