@@ -3,7 +3,9 @@
 // diagnostics). Encode is the streaming writer into memory, save adds the
 // atomic write; decode is the SAX reader over bytes in memory, load adds
 // reading the file. Set-up (not timed) writes and imports the survey. The
-// counters give the file's size beside the CSV's.
+// counters give the file's size beside the CSV's. decodeEarlier decodes the
+// same bytes as a version that decided no decimal mark wrote them (without
+// "decimalMark"), whose variables' counts are made again from their columns.
 
 #include "bench/LargeProject.hpp"
 
@@ -24,6 +26,7 @@ struct Survey {
     fs::path folder;
     vantrel::ImportedDataset dataset;
     std::string bytes;
+    std::string earlierBytes;
 
     Survey() {
         folder = fs::temp_directory_path() / ("dataset-json-bench-" + vantrel::numtext::integer(::getpid()));
@@ -32,6 +35,10 @@ struct Survey {
         bench::writeSurvey(folder / "survey.csv");
         dataset = vantrel::SpreadsheetImporter::importData(folder / "survey.csv");
         bytes = vantrel::DatasetJSON::encode(dataset);
+        earlierBytes = bytes;
+        // The key and its value, up to the next key.
+        if (const std::size_t at = earlierBytes.find("\"decimalMark\""); at != std::string::npos)
+            earlierBytes.erase(at, earlierBytes.find('"', earlierBytes.find(',', at)) - at);
         vantrel::DatasetJSON::write(file(), dataset);
     }
     ~Survey() { fs::remove_all(folder); }
@@ -66,6 +73,18 @@ void datasetDecode(benchmark::State& state) {
     }
 }
 
+void datasetDecodeEarlier(benchmark::State& state) {
+    const Survey& s = survey();
+    if (s.earlierBytes == s.bytes) {
+        state.SkipWithError("no decimal mark to leave out");
+        return;
+    }
+    for (auto _ : state) {
+        vantrel::ImportedDataset decoded = vantrel::DatasetJSON::decode(s.earlierBytes);
+        benchmark::DoNotOptimize(&decoded.rows);
+    }
+}
+
 void datasetLoad(benchmark::State& state) {
     const Survey& s = survey();
     for (auto _ : state) {
@@ -79,6 +98,7 @@ void datasetLoad(benchmark::State& state) {
 BENCHMARK(datasetEncode)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(datasetSave)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(datasetDecode)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(datasetDecodeEarlier)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(datasetLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

@@ -35,6 +35,9 @@ SMALL = {
     "row_names.csv": b'"a","b"\n"r1",1,\n"r1","2",\n"r2",x,y\n',
     "space_separated.txt": b'"when" "x"\n"1" 2024-01-05 1\n"2" "a, b" NA\n',
     "separator_line.csv": b"sep=|\nx|y\n\"1|5\"|2\n",
+    # R's write.table(dec = ","): separated by spaces, and with tabs under a header one field short.
+    "space_decimal_commas.txt": b'"x" "y"\n"1" 5,1 3\n"2" 4,9 NA\n',
+    "tab_row_names_decimal_commas.tsv": b"x\ty\na\t5,1\t3,25\nb\t4,9\t1,5\n",
 }
 
 

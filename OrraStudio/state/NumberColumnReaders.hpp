@@ -7,14 +7,20 @@
 // ("refused") and was left out."), the ±∞ values; only missing cells are
 // called missing. A screen reads the column through `numberColumn`, naming
 // itself; a report line states the figures of the reading it names below.
+// A column of numbers no figure reads (DataVariable::isUnreadNumberColumn:
+// numbers written with decimal commas or thousands marks) is shown by none:
+// each reader names it instead, in `unreadColumnsSentence`'s words.
 // The left-out-cells test walks this list with every kind of cell and every
-// role, so a reader added here is tested with them.
+// role, and the decimal-mark test with the files of every writer, so a
+// reader added here is tested with them.
 
 #include "VantrelCore/dataset/ImportedDataset.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
 
 #include <stop_token>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orra {
 
@@ -51,8 +57,21 @@ namespace orra {
 
 // The column `name` of the dataset as `reader` reads it for its figures: its
 // numbers, with the cells that are neither numbers nor missing counted and
-// named apart (ImportedDataset::numberColumn).
+// named apart (ImportedDataset::numberColumn). A column whose numbers no
+// figure reads (DataVariable::numbersUnread) reads as none, as a name that
+// matches no column does, whatever name a stored record (a joint display)
+// still holds.
 vantrel::NumberColumn numberColumn(NumberColumnReader reader, const vantrel::ImportedDataset& dataset,
                                    std::string_view name, std::stop_token stop = {});
+
+// The columns of numbers no figure reads that `reader` would show were they
+// read (the Descriptives those included in descriptives, the comparison and
+// the joint display those in a role an outcome takes, every other reader
+// all of them), in dataset order.
+std::vector<const vantrel::DataVariable*> unreadColumns(NumberColumnReader reader,
+                                                        const vantrel::ImportedDataset& dataset);
+// The sentence naming them, how their numbers are written and how to re-save
+// the file (vantrel::UnreadNumbers::sentence); empty for none.
+std::string unreadColumnsSentence(NumberColumnReader reader, const vantrel::ImportedDataset& dataset);
 
 } // namespace orra

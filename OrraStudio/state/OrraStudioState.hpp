@@ -21,6 +21,7 @@
 #include "OrraStudio/state/FieldDraftSnapshot.hpp"
 #include "OrraStudio/state/FileDialogs.hpp"
 #include "OrraStudio/state/HeldDraftsValue.hpp"
+#include "OrraStudio/state/NumberColumnReaders.hpp"
 #include "OrraStudio/state/OrraAreaWriter.hpp"
 #include "OrraStudio/state/OrraQualWorkspaceJournal.hpp"
 #include "OrraStudio/state/OrraStudioScreen.hpp"
@@ -459,6 +460,9 @@ public:
     std::vector<vantrel::DataVariable> groupingVariables() const;
     std::vector<vantrel::DataVariable> outcomeVariables() const;
     std::vector<vantrel::DataVariable> reliabilityCandidates() const;
+    // The sentence naming the columns of numbers no figure reads that the
+    // reader would show were they read (unreadColumnsSentence); empty for none.
+    std::string unreadColumnsSentence(NumberColumnReader reader) const;
     std::optional<vantrel::DataVariable> selectedDescriptiveVariable() const;
     std::optional<vantrel::DataVariable> selectedDescriptiveGroupingVariable() const;
     std::optional<vantrel::DataVariable> selectedOutcomeVariable() const;

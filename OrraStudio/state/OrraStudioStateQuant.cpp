@@ -626,6 +626,10 @@ std::vector<vantrel::DataVariable> OrraStudioState::reliabilityCandidates() cons
     return QuantVariables::reliabilityCandidates(*dataset_);
 }
 
+std::string OrraStudioState::unreadColumnsSentence(NumberColumnReader reader) const {
+    return orra::unreadColumnsSentence(reader, *dataset_);
+}
+
 std::optional<vantrel::DataVariable> OrraStudioState::selectedDescriptiveVariable() const {
     return QuantVariables::selectedDescriptiveVariable(*dataset_, quantSettingsStorage_);
 }

@@ -53,7 +53,11 @@ OrraReportQuantSnapshot OrraStudioState::reportQuantSnapshot() const {
     std::vector<std::string> comparison;
     if (settings.groupComparisonChosen || designLists(OrraPipelineStepID::quantInferential))
         comparison = OrraReportSnapshotBuilder::groupComparisonLines(groupComparisonResult().get());
-    return OrraReportQuantSnapshot{lines.lines, std::move(reliability), std::move(comparison)};
+    // The columns of numbers no figure reads are named where their figures would be.
+    std::vector<std::string> descriptive = lines.lines;
+    if (std::string unread = unreadColumnsSentence(NumberColumnReader::reportDescriptiveLines); !unread.empty())
+        descriptive.push_back(std::move(unread));
+    return OrraReportQuantSnapshot{std::move(descriptive), std::move(reliability), std::move(comparison)};
 }
 
 OrraReportComposerInput OrraStudioState::reportComposerInput() const { return reportComposerInput(reportQuantSnapshot()); }

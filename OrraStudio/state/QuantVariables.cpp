@@ -25,7 +25,10 @@ bool isNumeric(const DataVariable& variable) { return variable.isNumberColumn();
 // What each picker offers.
 bool isDescriptive(const DataVariable& v) { return isNumeric(v) && v.includeInDescriptives; }
 bool isOutcomeCandidate(const DataVariable& v) { return v.isOutcomeSelectionCandidate(); }
-bool isReliabilityCandidate(const DataVariable& v) { return vantrel::isReliabilityEligible(v.assignedType) || isNumeric(v); }
+// An item whose numbers no figure reads is none, whatever its role.
+bool isReliabilityCandidate(const DataVariable& v) {
+    return (vantrel::isReliabilityEligible(v.assignedType) && !v.isUnreadNumberColumn()) || isNumeric(v);
+}
 auto isGroupingCandidate(const ImportedDataset& dataset) {
     return [rows = static_cast<std::int64_t>(dataset.rowCount())](const DataVariable& v) {
         return v.isGroupingSelectionCandidate(rows);

@@ -35,7 +35,8 @@ Variables groupingVariables(const vantrel::ImportedDataset& dataset);
 // Number columns with a number at least, assigned status, an item kind or outcome
 // (DataVariable::isOutcomeSelectionCandidate).
 Variables outcomeVariables(const vantrel::ImportedDataset& dataset);
-// Assigned an item kind (numeric or not), or a numeric variable.
+// Assigned an item kind (numeric or not, but never numbers no figure reads:
+// DataVariable::isUnreadNumberColumn), or a numeric variable.
 Variables reliabilityCandidates(const vantrel::ImportedDataset& dataset);
 
 // The largest distinct-value count of a grouping variable for a dataset of

@@ -83,7 +83,8 @@ TEST_F(MixedColumnsStateTest, TheBulkNumericActionTakesTheColumnsOfNumbersOnly) 
 }
 
 // A write.csv2 file: the weights written with decimal commas are a column of
-// numbers, never an open answer, so the coding screen opens on the comments.
+// numbers (one no figure reads, so on no list of numbers either), never an
+// open answer, so the coding screen opens on the comments.
 // A project stored before, whose weights were given the text role, opens on
 // the comments too.
 TEST_F(MixedColumnsStateTest, TheCodingScreenOpensOnAColumnOfText) {
@@ -94,7 +95,8 @@ TEST_F(MixedColumnsStateTest, TheCodingScreenOpensOnAColumnOfText) {
     openStudy(dataset);
     EXPECT_EQ(state->qualWorkspaceStorage().selectedVariableName, "kommentar");
     EXPECT_FALSE(lists(state->qualTextVariables(), "gewicht"));
-    EXPECT_TRUE(lists(state->numericVariables(), "gewicht"));
+    EXPECT_FALSE(lists(state->numericVariables(), "gewicht"));
+    EXPECT_TRUE(state->dataset().variables[1].isUnreadNumberColumn());
 
     dataset.variables[1].inferredType = VariableKind::textResponse;
     dataset.variables[1].assignType(VariableKind::textResponse);
@@ -104,6 +106,43 @@ TEST_F(MixedColumnsStateTest, TheCodingScreenOpensOnAColumnOfText) {
     earlier->openProject(stored);
     EXPECT_TRUE(lists(earlier->qualTextVariables(), "gewicht"));
     EXPECT_EQ(earlier->qualWorkspaceStorage().selectedVariableName, "kommentar");
+}
+
+// A joint display names its outcome by name, and a stored one keeps naming
+// it: built or built again on a column no figure reads (its decimals written
+// with commas), it has no row of figures from the column's whole numbers, as
+// for a column that is gone, and no screen's list offers the column.
+TEST_F(MixedColumnsStateTest, AJointDisplayOfAColumnNoFigureReadsShowsNoFigure) {
+    const vantrel::ImportedDataset dataset = vantrel::CSVImporter::importCSV(
+        "write-csv2.csv", "gruppe;gewicht\nA;61,5\nA;72\nB;80,5\nB;58\nA;66\nB;70\nA;64,5\nB;59\n");
+    // A display stored with rows of the whole numbers, as an earlier version built them.
+    package = makePackage("Study", "Study");
+    OrraProjectDatasetStore::save(dataset, package);
+    OrraIntegrationWorkspace workspace = OrraIntegrationWorkspace::makeDefault();
+    OrraJointDisplay earlier;
+    earlier.id = vantrel::UUID::random();
+    earlier.title = "Gewicht";
+    earlier.groupVariableName = "gruppe";
+    earlier.outcomeVariableName = "gewicht";
+    OrraJointDisplayRow row;
+    row.groupLabel = "A";
+    row.quantMean = 69.0;
+    row.quantN = 2;
+    earlier.rows = {row};
+    workspace.jointDisplays = {earlier};
+    OrraIntegrationWorkspaceStore::save(workspace, package);
+    state = makeState();
+    state->openProject(package);
+
+    ASSERT_TRUE(state->dataset().variables[1].isUnreadNumberColumn());
+    EXPECT_FALSE(lists(state->outcomeVariables(), "gewicht"));
+    state->regenerateJointDisplay(earlier.id);
+    ASSERT_EQ(state->integrationWorkspaceStorage().jointDisplays.size(), 1u);
+    EXPECT_TRUE(state->integrationWorkspaceStorage().jointDisplays.front().rows.empty());
+    state->buildJointDisplay("Gewicht", "gruppe", "gewicht", {});
+    ASSERT_EQ(state->integrationWorkspaceStorage().jointDisplays.size(), 2u);
+    for (const OrraJointDisplay& display : state->integrationWorkspaceStorage().jointDisplays)
+        EXPECT_TRUE(display.rows.empty()) << display.title;
 }
 
 } // namespace

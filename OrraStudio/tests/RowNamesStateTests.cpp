@@ -8,6 +8,7 @@
 
 #include "StateTestSupport.hpp"
 
+#include "OrraStudio/state/NumberColumnReaders.hpp"
 #include "OrraStudio/state/VariableRoles.hpp"
 
 #include "VantrelCore/import/CSVImporter.hpp"
@@ -98,13 +99,24 @@ TEST_F(RowNamesStateTest, NoBulkActionOrDefaultMakesTheRowsNamesAFigure) {
         state = makeState();
         state->openProject(url);
         const auto k = entry["rowNames"].get<std::size_t>();
-        // R's numbers, less the ids the frame holds as data: Data Quality's variables.
+        // R's numbers, less the ids the frame holds as data: Data Quality's
+        // variables, or the columns it names as numbers no figure reads
+        // (written with decimal commas).
         const auto ids = entry["ids"].get<std::vector<std::string>>();
-        std::vector<std::string> numbers;
+        std::vector<std::string> numbers, unread;
         for (std::string name : entry["r"]["numeric"].get<std::vector<std::string>>()) {
             if (std::find(ids.begin(), ids.end(), name) != ids.end()) continue;
-            numbers.push_back(name.empty() ? "Column " + std::to_string(k + 1) : name);
+            if (name.empty()) name = "Column " + std::to_string(k + 1);
+            const auto column = state->dataset().columnIndex(name);
+            ASSERT_TRUE(column.has_value()) << name;
+            (state->dataset().variables[*column].numbersUnread ? unread : numbers).push_back(name);
         }
+        const auto unreadNames = [&] {
+            std::vector<std::string> names;
+            for (const DataVariable* variable : unreadColumns(NumberColumnReader::dataQuality, state->dataset()))
+                names.push_back(variable->name);
+            return names;
+        };
         for (const Action& action : kActions) {
             SCOPED_TRACE(action.what);
             action.run(*state);
@@ -114,6 +126,7 @@ TEST_F(RowNamesStateTest, NoBulkActionOrDefaultMakesTheRowsNamesAFigure) {
                 EXPECT_EQ(linesAbout(names.name), std::vector<std::string>{});
             }
             EXPECT_EQ(dataQualityNames(), numbers);
+            EXPECT_EQ(unreadNames(), unread);
         }
         // The exported report states nothing of them either.
         const auto exported = root / ("report " + std::to_string(opened) + ".txt");

@@ -29,6 +29,9 @@ DataVariable DataVariable::make(Fields f) {
     v.sampleValues = std::move(f.sampleValues);
     v.warnings = std::move(f.warnings);
     v.numberLikeCount = f.numberLikeCount;
+    v.decimalCommaCount = f.decimalCommaCount;
+    v.thousandsMarkCount = f.thousandsMarkCount;
+    v.numbersUnread = f.numbersUnread;
     return v;
 }
 
@@ -43,7 +46,11 @@ bool DataVariable::mostlyNumbers(std::int64_t numberLike, std::int64_t present) 
 }
 
 bool DataVariable::isNumberColumn() const {
-    return holdsNumbers() && !isIgnoredForAnalysis(assignedType);
+    return holdsNumbers() && !numbersUnread && !isIgnoredForAnalysis(assignedType);
+}
+
+bool DataVariable::isUnreadNumberColumn() const {
+    return holdsNumbers() && numbersUnread && !isIgnoredForAnalysis(assignedType);
 }
 
 bool DataVariable::isOutcomeSelectionCandidate() const {

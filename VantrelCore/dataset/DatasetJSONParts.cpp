@@ -113,10 +113,14 @@ DataVariable readVariable(const json::Value& o, bool* numberLikeCounted) {
     const std::optional<std::int64_t> numberLike = o.optionalInt("numberLikeCount");
     v.numberLikeCount = numberLike.value_or(0);
     if (numberLikeCounted) *numberLikeCounted = numberLike.has_value();
+    v.decimalCommaCount = o.optionalInt("decimalCommaCount").value_or(0);
+    v.thousandsMarkCount = o.optionalInt("thousandsMarkCount").value_or(0);
+    v.numbersUnread = o.optionalBool("numbersUnread").value_or(false);
     return v;
 }
 
-ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<ImportRowSummaries> rowSummaries) {
+ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<ImportRowSummaries> rowSummaries,
+                                     bool* decimalMarkStored) {
     ImportReadinessMetadata m;
     m.sourceKind = o.requireEnum<ImportSourceKind>("sourceKind");
     m.worksheetName = o.optionalString("worksheetName");
@@ -133,6 +137,9 @@ ImportReadinessMetadata readMetadata(const json::Value& o, std::optional<ImportR
     m.columnSummaries = requireArrayOf<ImportColumnSummary>(o, "columnSummaries", readColumnSummary);
     m.issues = requireArrayOf<ImportReadinessIssue>(o, "issues", readIssue);
     if (const std::optional<json::Value> notes = o.optionalArray("notes")) m.notes = notes->asStrings();
+    const std::optional<json::Value> mark = o.optional("decimalMark");
+    if (mark) m.decimalMark = mark->asEnum<DecimalMark>();
+    if (decimalMarkStored) *decimalMarkStored = mark.has_value();
     return m;
 }
 

@@ -26,13 +26,19 @@ void writeScaleRange(JSONWriter& w, const ScaleRange& range);
 
 // One entry of "variables" (its path is "variables[i]"). Its count of cells
 // written as numbers is optional (files written before it was kept lack it):
-// `numberLikeCounted` tells whether it was there.
+// `numberLikeCounted` tells whether it was there. Its counts of cells left
+// unread ("decimalCommaCount", "thousandsMarkCount") and "numbersUnread" are
+// written only when not 0 or false.
 DataVariable readVariable(const json::Value& variable, bool* numberLikeCounted = nullptr);
 
 // "importMetadata" from its other members, collected as a DOM, and the row
 // summaries already read (nothing when the key was missing). Members are
 // checked in one fixed order, so the first fault is always the one reported.
+// `decimalMarkStored` tells whether "decimalMark" was there: a file written
+// before the mark was decided lacks it, and its variables' counts of cells
+// written as numbers were made without it.
 ImportReadinessMetadata readMetadata(const json::Value& metadata,
-                                     std::optional<ImportRowSummaries> rowSummaries);
+                                     std::optional<ImportRowSummaries> rowSummaries,
+                                     bool* decimalMarkStored = nullptr);
 
 } // namespace vantrel::DatasetJSONParts

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -49,11 +50,11 @@ std::string member(const std::string& path, std::string_view key) { return path 
 
 // The keys of the metadata record other than the streamed "rowSummaries";
 // these small values are collected as a DOM.
-constexpr std::array<std::string_view, 13> kMetadataDOMKeys = {
+constexpr std::array<std::string_view, 14> kMetadataDOMKeys = {
     "sourceKind",          "worksheetName",          "expectedColumnCount", "rowCount",
     "columnCount",         "totalCellCount",         "missingCellCount",    "nonMissingCellCount",
     "missingValueMarkers", "observedMissingMarkers", "columnSummaries",     "issues",
-    "notes"};
+    "notes",               "decimalMark"};
 
 bool isMetadataDOMKey(std::string_view key) {
     for (auto k : kMetadataDOMKeys)
@@ -205,6 +206,7 @@ private:
     TableBuilder rows_; // the rows read so far, their long texts in one arena
     DOM variable_;
     std::vector<std::size_t> uncounted_; // variables stored without their count of cells written as numbers
+    bool decimalMarkStored_ = false;     // the metadata held the file's decimal mark
 
     DOM metadataFields_ = DOM::object();
     std::optional<ImportRowSummaries> rowSummaries_; // nothing until the key is seen
@@ -386,7 +388,7 @@ bool DatasetReader::endContainer() {
 
 void DatasetReader::readMetadata() {
     metadata_ = DatasetJSONParts::readMetadata(json::Value(metadataFields_, kRecord, "importMetadata"),
-                                               std::move(rowSummaries_));
+                                               std::move(rowSummaries_), &decimalMarkStored_);
     metadataFields_ = DOM::object();
     rowSummaries_.reset();
 }
@@ -397,11 +399,24 @@ ImportedDataset DatasetReader::finish() {
     if (!hasRows_) failMissing("rows");
     if (!hasVariables_) failMissing("variables");
     dataset_.rows = std::move(rows_).build();
-    // A file written before the count was kept: counted from its column, once, here.
+    // A file written before the counts were kept, or before the decimal mark
+    // was decided (whose counts took "1,2" among lists for a number): every
+    // variable counted from its column, with the full stop it was read with,
+    // once, here.
+    if (!decimalMarkStored_) {
+        uncounted_.resize(dataset_.variables.size());
+        std::iota(uncounted_.begin(), uncounted_.end(), std::size_t{0});
+    }
+    const DecimalMark mark = metadata_ ? metadata_->decimalMark : DecimalMark::point;
     ThreadPool::parallelFor(uncounted_.size(), [&](std::size_t k) {
         DataVariable& variable = dataset_.variables[uncounted_[k]];
-        if (const std::optional<std::size_t> column = dataset_.columnIndex(variable.name))
-            variable.numberLikeCount = numberLikeCount(dataset_.rows, *column);
+        const std::optional<std::size_t> column = dataset_.columnIndex(variable.name);
+        if (!column) return;
+        const MarkedNumbers marked = numberWritings(dataset_.rows, *column).read(mark, variable.nonMissingCount);
+        variable.numberLikeCount = marked.numberLike;
+        variable.decimalCommaCount = marked.decimalCommas;
+        variable.thousandsMarkCount = marked.thousandsMarks;
+        variable.numbersUnread = marked.unread;
     });
     if (metadata_) {
         dataset_.importMetadata = std::move(*metadata_);

@@ -59,6 +59,10 @@ void writeVariable(JSONWriter& w, const DataVariable& v) {
     }
     w.key("assignedType");
     w.value(rawValue(v.assignedType));
+    if (v.decimalCommaCount > 0) {
+        w.key("decimalCommaCount");
+        w.value(v.decimalCommaCount);
+    }
     w.key("id");
     w.value(v.id.text());
     w.key("includeInDescriptives");
@@ -79,6 +83,10 @@ void writeVariable(JSONWriter& w, const DataVariable& v) {
     w.value(v.nonMissingCount);
     w.key("numberLikeCount");
     w.value(v.numberLikeCount);
+    if (v.numbersUnread) {
+        w.key("numbersUnread");
+        w.value(true);
+    }
     if (v.numericSummary) {
         w.key("numericSummary");
         writeNumericSummary(w, *v.numericSummary);
@@ -88,6 +96,10 @@ void writeVariable(JSONWriter& w, const DataVariable& v) {
     if (v.scaleRange) {
         w.key("scaleRange");
         DatasetJSONParts::writeScaleRange(w, *v.scaleRange);
+    }
+    if (v.thousandsMarkCount > 0) {
+        w.key("thousandsMarkCount");
+        w.value(v.thousandsMarkCount);
     }
     w.key("uniqueCount");
     w.value(v.uniqueCount);
@@ -177,6 +189,8 @@ void writeMetadata(JSONWriter& w, const ImportReadinessMetadata& m) {
     w.beginArray();
     for (const auto& column : m.columnSummaries) writeColumnSummary(w, column);
     w.endArray();
+    w.key("decimalMark");
+    w.value(rawValue(m.decimalMark));
     w.key("expectedColumnCount");
     w.value(m.expectedColumnCount);
     w.key("issues");

@@ -7,6 +7,7 @@
 #include "VantrelCore/dataset/ImportRowSummaries.hpp"
 #include "VantrelCore/dataset/SharedText.hpp"
 #include "VantrelCore/support/Enumeration.hpp"
+#include "VantrelCore/support/NumberParsing.hpp"
 
 #include <cstdint>
 #include <map>
@@ -105,6 +106,11 @@ struct ImportReadinessMetadata {
     // What the file's reader noted for the user: the text encoding it fell
     // back to, values it changed or left out. Stored only when there are any.
     std::vector<std::string> notes;
+    // The mark the file writes its decimals with, decided once at its import
+    // from its cells; every later reading of a cell as a number reads with it
+    // (ImportedDataset::numberColumn). Stored as "decimalMark"; a dataset
+    // stored without it was read with the full stop, and still is.
+    DecimalMark decimalMark = DecimalMark::point;
 
     bool hasStructuralWarnings() const { return !issues.empty(); }
     bool operator==(const ImportReadinessMetadata&) const = default;

@@ -41,7 +41,8 @@ std::vector<std::optional<double>> ImportedDataset::numericValues(std::string_vi
     const auto index = columnIndex(header);
     if (!index) return numbers;
     numbers.reserve(rows.size());
-    readColumn(rows, *index, stop, [&](std::string_view cell) { numbers.push_back(parseNumber(cell)); });
+    const DecimalMark mark = importMetadata.decimalMark;
+    readColumn(rows, *index, stop, [&](std::string_view cell) { numbers.push_back(parseNumber(cell, mark)); });
     return numbers;
 }
 
@@ -50,7 +51,8 @@ NumberColumn ImportedDataset::numberColumn(std::string_view header, std::stop_to
     const auto index = columnIndex(header);
     if (!index) return column;
     column.values.reserve(rows.size());
-    readColumn(rows, *index, stop, [&](std::string_view cell) { column.take(cell); });
+    const DecimalMark mark = importMetadata.decimalMark;
+    readColumn(rows, *index, stop, [&](std::string_view cell) { column.take(cell, mark); });
     return column;
 }
 

@@ -32,8 +32,9 @@ struct ImportedDataset {
     std::vector<std::string> values(std::string_view header, std::stop_token stop = {}) const;
     // Where that column is: the first header equal to the text.
     std::optional<std::size_t> columnIndex(std::string_view header) const;
-    // The same cells by the one number rule, read in place; absent for
-    // missing or non-numeric cells.
+    // The same cells by the one number rule in a file of the dataset's decimal
+    // mark (importMetadata.decimalMark), read in place; absent for missing or
+    // non-numeric cells.
     std::vector<std::optional<double>> numericValues(std::string_view header, std::stop_token stop = {}) const;
     // The same numbers, with the cells that are neither numbers nor missing
     // counted and named apart: what every figure a screen shows reads.

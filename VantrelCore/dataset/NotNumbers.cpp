@@ -9,12 +9,12 @@
 
 namespace vantrel {
 
-bool NotNumbers::isNotNumber(std::string_view cell) {
-    return !MissingValue::isMissing(cell) && !parseNumber(cell);
+bool NotNumbers::isNotNumber(std::string_view cell, DecimalMark mark) {
+    return !MissingValue::isMissing(cell) && !parseNumber(cell, mark);
 }
 
-void NotNumbers::take(std::size_t row, std::string_view cell) {
-    if (!isNotNumber(cell)) return;
+void NotNumbers::take(std::size_t row, std::string_view cell, DecimalMark mark) {
+    if (!isNotNumber(cell, mark)) return;
     countText(cell);
     rows.push_back(row);
     texts.emplace_back(text::trimmedView(cell));
@@ -53,16 +53,16 @@ std::string NotNumbers::note() const {
     return " (+" + numtext::integer(count) + (count == 1 ? " not a number, left out)" : " not numbers, left out)");
 }
 
-void NumberColumn::take(std::string_view cell) {
+void NumberColumn::take(std::string_view cell, DecimalMark mark) {
     const std::size_t row = values.size();
-    values.push_back(parseNumber(cell));
-    if (!values.back()) notNumbers.take(row, cell);
+    values.push_back(parseNumber(cell, mark));
+    if (!values.back()) notNumbers.take(row, cell, mark);
 }
 
-NumberColumn NumberColumn::of(std::span<const std::string> cells) {
+NumberColumn NumberColumn::of(std::span<const std::string> cells, DecimalMark mark) {
     NumberColumn column;
     column.values.reserve(cells.size());
-    for (const std::string& cell : cells) column.take(cell);
+    for (const std::string& cell : cells) column.take(cell, mark);
     return column;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 // The cells of a number column that are neither numbers nor missing-value
-// markers ("2,5", "refused", "<1", "99+"). No figure takes them in, and they
-// are not missing either: every cell a figure reads is a value, a missing
-// cell, an infinite value or one of these, and each kind left out is counted
-// and named where the figure is shown, as ±∞ are. These are named by their
-// first few texts.
+// markers ("2,5", "refused", "<1", "99+"; "1.200" where the comma is the
+// file's decimal mark). No figure takes them in, and they are not missing
+// either: every cell a figure reads is a value, a missing cell, an infinite
+// value or one of these, and each kind left out is counted and named where
+// the figure is shown, as ±∞ are. These are named by their first few texts.
+
+#include "VantrelCore/support/NumberParsing.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,10 +28,11 @@ struct NotNumbers {
     std::vector<std::size_t> rows;  // the rows they stand on, ascending
     std::vector<std::string> texts; // their texts, trimmed, one per row of `rows`
 
-    // Whether a cell is one: not a missing-value marker, and no number by the one number rule.
-    static bool isNotNumber(std::string_view cell);
+    // Whether a cell is one: not a missing-value marker, and no number by the
+    // one number rule in a file of the decimal mark.
+    static bool isNotNumber(std::string_view cell, DecimalMark mark = DecimalMark::point);
     // Counts the cell of `row` when it is one.
-    void take(std::size_t row, std::string_view cell);
+    void take(std::size_t row, std::string_view cell, DecimalMark mark = DecimalMark::point);
     // Counts a cell that is one, its text among the first, without its row
     // (a note needs no more: a large column keeps no list of its texts).
     void countText(std::string_view cell);
@@ -70,10 +73,10 @@ struct NumberColumn {
     std::vector<std::optional<double>> values;
     NotNumbers notNumbers;
 
-    // Reads the next row's cell.
-    void take(std::string_view cell);
+    // Reads the next row's cell, in a file of the decimal mark.
+    void take(std::string_view cell, DecimalMark mark = DecimalMark::point);
     // The column of these cells, one per row.
-    static NumberColumn of(std::span<const std::string> cells);
+    static NumberColumn of(std::span<const std::string> cells, DecimalMark mark = DecimalMark::point);
 };
 
 } // namespace vantrel

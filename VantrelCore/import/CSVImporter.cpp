@@ -89,6 +89,13 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
 
     std::size_t columns = headers.headers.size();
     std::vector<ColumnScan> scans = scanColumns(parsed.rows, columns);
+    // The file's decimal mark, decided once from its cells; the rows' names
+    // (a first column under an empty name, or one the header lacks) tell nothing of it.
+    const bool firstIsRowNames =
+        parsed.rowNames || (columns > 1 && text::trimmedView(parsed.headers[0]).empty());
+    const DecimalMark mark = decimalMarkOf(std::span<const ColumnScan>(scans).subspan(firstIsRowNames ? 1 : 0));
+    if (mark != DecimalMark::point)
+        for (ColumnScan& scan : scans) scan.readWith(mark);
     // The rows' names are an identifier, offered to no analysis: the column
     // the header gained for them, and the leading columns a writer names as
     // its rows' names (none, "Unnamed: 0", "index", "rowname", "rn", …).
@@ -100,6 +107,7 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     dataset.importMetadata =
         ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, headers.headers, parsed.rows,
                                          parsed.rowReports, std::move(headers.issues), scans);
+    dataset.importMetadata.decimalMark = mark;
     dataset.importMetadata.notes = std::move(parsed.notes);
     for (const RowNames::Column& column : rowNames)
         dataset.importMetadata.notes.push_back(
@@ -112,8 +120,7 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
     dataset.headers = std::move(headers.headers);
     dataset.rows = std::move(parsed.rows);
     dataset.variables = std::move(variables);
-    // Semicolons and tabs between the fields: the comma is free to be the decimal mark.
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset, parsed.delimiter == ';' || parsed.delimiter == '\t'))
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset))
         dataset.importMetadata.notes.push_back(std::move(note));
     return dataset;
 }

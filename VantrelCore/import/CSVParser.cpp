@@ -1106,8 +1106,9 @@ HeaderLayout headerAt(std::string& t, HeaderLayout layout, const RecordShape& he
 }
 
 // Whether the sampled lines from `from` hold a candidate delimiter only inside
-// quoted fields or nowhere, and split on runs of spaces (quotes kept
-// together) as R's write.table writes: the same count on every line (at
+// quoted fields, as the decimal comma of a number (write.table(dec = ",")) or
+// nowhere, and split on runs of spaces (quotes kept together) as R's
+// write.table writes: the same count on every line (at
 // least two), or one more on every line below the first (the row names). The
 // split is taken only on R's marks: its quotes on the header (quote = TRUE,
 // the default), or on the header and the row names, or on the row names of
@@ -1162,8 +1163,10 @@ bool looksSpaceSeparated(std::string_view t, std::size_t from, bool quotedHeader
             if (below && numbers.empty() && field != numtext::integer(static_cast<std::int64_t>(counts.size())))
                 rowNumbersBelow = false;
             if (!quoted) {
-                if (field.find_first_of(",;\t") != std::string_view::npos) return false;
-                const bool number = field == "NA" || parseNumber(field);
+                // A comma between digits is R's decimal mark there (write.table(dec = ",")), no delimiter.
+                const bool decimalComma = numberWriting(field) == NumberWriting::commaDecimal;
+                if (!decimalComma && field.find_first_of(",;\t") != std::string_view::npos) return false;
+                const bool number = field == "NA" || decimalComma || parseNumber(field);
                 if (below && !number) unquotedTextBelow = true;
                 if (below && field == "NA") missingBelow = true;
                 if (!below && !number) firstAllNumbers = false;
@@ -1926,9 +1929,13 @@ char delimiterOf(std::string_view t, bool passOverComments) {
     // A delimiter that splits every sampled record into the same number of
     // fields (at least two) is the file's, when it is the only one that does:
     // decimal commas or commas in answers do not outvote a steady semicolon.
+    // So is one that splits every record below the first into one field more
+    // than the first: R's row names under a header without a name for them
+    // (write.table(sep = "\t", dec = ",") outvoted by its decimal commas).
     std::size_t steadyCount = 0, steadyOne = 0;
     for (std::size_t c = 0; c < kCandidates.size(); ++c) {
-        if (sawRecordLine && steady[c] && onFirstLine[c] > 0) {
+        const bool rowNames = recordLines >= 2 && steadyBelowFirst[c] && onSecondLine[c] == onFirstLine[c] + 1;
+        if (sawRecordLine && (steady[c] || rowNames) && onFirstLine[c] > 0) {
             ++steadyCount;
             steadyOne = c;
         }

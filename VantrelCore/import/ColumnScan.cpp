@@ -151,7 +151,7 @@ struct CellOutcome {
     std::int64_t characters = 0;
     bool missing = false;
     bool isNumber = false;
-    bool numberLike = false; // a number, or one written with a decimal comma
+    NumberWriting writing = NumberWriting::text;
 };
 
 // The outcomes of the short texts a column had lately, in a small table
@@ -191,9 +191,9 @@ public:
         std::uint8_t characters = 0; // at most kLongest
         bool missing = false;
         bool isNumber = false;
-        bool numberLike = false;
+        NumberWriting writing = NumberWriting::text;
 
-        CellOutcome outcome() const { return {marker, number, characters, missing, isNumber, numberLike}; }
+        CellOutcome outcome() const { return {marker, number, characters, missing, isNumber, writing}; }
 
         bool holds(const Key& key) const {
             return size == key.size && words[0] == key.words[0] && words[1] == key.words[1];
@@ -207,7 +207,7 @@ public:
             characters = static_cast<std::uint8_t>(what.characters);
             missing = what.missing;
             isNumber = what.isNumber;
-            numberLike = what.numberLike;
+            writing = what.writing;
         }
     };
 
@@ -260,11 +260,15 @@ public:
         countPresent(cell, outcome);
     }
 
-    ColumnScan finish() && {
+    ColumnScan finish(DecimalMark mark) && {
         scan_.uniqueCount = static_cast<std::int64_t>(distinct_.size());
-        scan_.numbersAllWhole = scan_.numericCount > 0 && allWhole_;
-        scan_.numericSummary = numbers_.summary();
+        for (std::size_t m = 0; m < scan_.numbersByMark.size(); ++m) {
+            ColumnScan::NumbersRead& read = scan_.numbersByMark[m];
+            read.allWhole = read.count > 0 && allWhole_[m];
+            read.summary = numbers_[m].summary();
+        }
         for (auto& [marker, count] : markers_) scan_.observedMissingMarkers.emplace(marker, count);
+        scan_.readWith(mark);
         return std::move(scan_);
     }
 
@@ -294,10 +298,11 @@ private:
             outcome.characters = known->second;
         }
         if (auto number = parseNumber(trimmed)) {
-            outcome.isNumber = outcome.numberLike = true;
+            outcome.isNumber = true;
             outcome.number = *number;
+            outcome.writing = writingOfNumber(trimmed);
         } else {
-            outcome.numberLike = writtenWithDecimalComma(trimmed);
+            outcome.writing = writingOfNonNumber(trimmed);
         }
         countPresent(cell, outcome);
         return outcome;
@@ -309,11 +314,17 @@ private:
             scan_.sampleValues.push_back(borrowed_ ? SharedText::borrowing(texts_, cell) : SharedText(cell));
         scan_.totalCharacters += outcome.characters;
         scan_.longestCharacters = std::max(scan_.longestCharacters, outcome.characters);
-        if (outcome.numberLike) ++scan_.numberLikeCount;
+        scan_.writings.add(outcome.writing);
         if (outcome.isNumber) {
-            ++scan_.numericCount;
-            allWhole_ = allWhole_ && outcome.number == std::round(outcome.number);
-            numbers_.add(outcome.number);
+            // Every mark reads it, but the comma a full stop before three digits ("1.200").
+            const bool whole = outcome.number == std::round(outcome.number);
+            for (std::size_t m = 0; m < scan_.numbersByMark.size(); ++m) {
+                if (m == static_cast<std::size_t>(DecimalMark::comma) && outcome.writing == NumberWriting::pointGroup)
+                    continue;
+                ++scan_.numbersByMark[m].count;
+                allWhole_[m] = allWhole_[m] && whole;
+                numbers_[m].add(outcome.number);
+            }
         }
     }
 
@@ -343,8 +354,8 @@ private:
     ColumnScan scan_;
     std::shared_ptr<const void> texts_;
     bool borrowed_ = false; // the cell being counted lies in texts_
-    bool allWhole_ = true;
-    NumericSummaryAccumulator numbers_;
+    std::array<bool, 2> allWhole_ = {true, true};       // by decimal mark
+    std::array<NumericSummaryAccumulator, 2> numbers_; // by decimal mark
     FoldedKeySet distinct_;
     RecentTexts recent_;
     std::unordered_map<std::string_view, std::int64_t> complexCells_; // cell -> characters
@@ -379,27 +390,82 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
     return accumulator.summary();
 }
 
-ColumnScan scanColumn(const Table& rows, std::size_t columnIndex) {
+ColumnScan scanColumn(const Table& rows, std::size_t columnIndex, DecimalMark mark) {
     ColumnScanner scanner(0, rows.texts());
     for (RowView row : rows) {
         if (columnIndex < row.size()) scanner.add(row[columnIndex]);
         else scanner.add(std::string_view());
     }
-    return std::move(scanner).finish();
+    return std::move(scanner).finish(mark);
 }
 
-std::int64_t numberLikeCount(const Table& rows, std::size_t columnIndex) {
-    // No missing-value marker is written as a number: every such cell is present.
-    std::int64_t count = 0;
+NumberWritings numberWritings(const Table& rows, std::size_t columnIndex) {
+    // Every missing-value marker is written as text, and text is not counted on.
+    NumberWritings writings;
     for (RowView row : rows)
-        if (columnIndex < row.size() && writtenAsNumber(row[columnIndex].view())) ++count;
-    return count;
+        if (columnIndex < row.size()) writings.add(numberWriting(row[columnIndex].view()));
+    return writings;
 }
 
-ColumnScan scanCells(const std::vector<std::string>& cells) {
+ColumnScan scanCells(const std::vector<std::string>& cells, DecimalMark mark) {
     ColumnScanner scanner;
     for (const auto& cell : cells) scanner.add(std::string_view(cell));
-    return std::move(scanner).finish();
+    return std::move(scanner).finish(mark);
+}
+
+bool NumberWritings::holdsLists(DecimalMark mark) const {
+    return of(NumberWriting::list) > 0 || (mark == DecimalMark::comma && of(NumberWriting::commaGroups) > 0);
+}
+
+MarkedNumbers NumberWritings::read(DecimalMark mark, std::int64_t present) const {
+    MarkedNumbers marked;
+    if (holdsLists(mark)) return marked;
+    std::int64_t withMark = 0; // unread cells written as the mark writes numbers
+    for (std::size_t w = 0; w < cells.size(); ++w) {
+        const auto writing = static_cast<NumberWriting>(w);
+        switch (markReading(writing, mark)) {
+        case MarkReading::number: marked.numberLike += cells[w]; continue;
+        case MarkReading::decimalComma: marked.decimalCommas += cells[w]; break;
+        case MarkReading::thousandsMark: marked.thousandsMarks += cells[w]; break;
+        case MarkReading::text:
+        case MarkReading::list: continue;
+        }
+        marked.numberLike += cells[w];
+        if (writtenWithMark(writing, mark)) withMark += cells[w];
+    }
+    const std::int64_t unread = marked.decimalCommas + marked.thousandsMarks;
+    marked.unread = DataVariable::mostlyNumbers(marked.numberLike, present) &&
+                    (withMark > 0 || unread > marked.numberLike - unread);
+    return marked;
+}
+
+void ColumnScan::readWith(DecimalMark mark) {
+    decimalMark = mark;
+    const NumbersRead& read = numbersByMark[static_cast<std::size_t>(mark)];
+    numericCount = read.count;
+    numbersAllWhole = read.allWhole;
+    numericSummary = read.summary;
+    const MarkedNumbers marked = writings.read(mark, nonMissingCount);
+    numberLikeCount = marked.numberLike;
+    decimalCommaCount = marked.decimalCommas;
+    thousandsMarkCount = marked.thousandsMarks;
+    numbersUnread = marked.unread;
+}
+
+DecimalMark decimalMarkOf(std::span<const ColumnScan> columns) {
+    // Cells only one mark writes, then the thousands marks only one writes whole numbers with.
+    std::int64_t comma = 0, point = 0, commaThousands = 0, pointThousands = 0;
+    for (const ColumnScan& column : columns) {
+        const NumberWritings& w = column.writings;
+        if (w.of(NumberWriting::list) > 0) continue;
+        comma += w.of(NumberWriting::commaDecimal) + w.of(NumberWriting::pointGroups);
+        point += w.of(NumberWriting::pointDecimal) + w.of(NumberWriting::commaGroups) +
+                 w.of(NumberWriting::commaGroupsDecimal);
+        commaThousands += w.of(NumberWriting::pointGroup);
+        pointThousands += w.of(NumberWriting::commaGroup);
+    }
+    if (comma != point) return comma > point ? DecimalMark::comma : DecimalMark::point;
+    return commaThousands > pointThousands ? DecimalMark::comma : DecimalMark::point;
 }
 
 namespace {
@@ -461,7 +527,7 @@ constexpr std::size_t kWorkBetweenStopChecks = std::size_t{1} << 20;
 
 } // namespace
 
-std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) {
+std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount, DecimalMark mark) {
     // Units of work: a dear column (free text, identifiers, measures: mostly
     // different values in the sample, or more than twice the median cost)
     // alone, up to four cheap neighbours together, since neighbouring cells
@@ -513,7 +579,7 @@ std::vector<ColumnScan> scanColumns(const Table& rows, std::size_t columnCount) 
                 }
             }
         }
-        for (std::size_t k = 0; k < columns.size(); ++k) scans[columns[k]] = std::move(scanners[k]).finish();
+        for (std::size_t k = 0; k < columns.size(); ++k) scans[columns[k]] = std::move(scanners[k]).finish(mark);
     });
     return scans;
 }

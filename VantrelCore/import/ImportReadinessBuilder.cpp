@@ -2,6 +2,7 @@
 
 #include "VantrelCore/dataset/MissingValue.hpp"
 #include "VantrelCore/dataset/NotNumbers.hpp"
+#include "VantrelCore/dataset/UnreadNumbers.hpp"
 #include "VantrelCore/import/HeaderEvidence.hpp"
 #include "VantrelCore/support/NumberParsing.hpp"
 #include "VantrelCore/support/NumberText.hpp"
@@ -256,10 +257,10 @@ std::string_view cellAt(const Table& rows, std::size_t r, std::size_t c) {
 }
 
 // The note on a column of text holding cells written as numbers, named by their first texts.
-std::string numbersAmongTextNote(const Table& rows, std::size_t c, const DataVariable& variable) {
+std::string numbersAmongTextNote(const Table& rows, std::size_t c, const DataVariable& variable, DecimalMark mark) {
     NotNumbers named; // only its first texts are used
     for (std::size_t r = 0; r < rows.size() && named.first.size() < NotNumbers::kNamed; ++r)
-        if (const std::string_view cell = cellAt(rows, r, c); writtenAsNumber(cell)) named.countText(cell);
+        if (const std::string_view cell = cellAt(rows, r, c); writtenAsNumber(cell, mark)) named.countText(cell);
     const bool one = variable.numberLikeCount == 1;
     return "In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(variable.numberLikeCount) +
            " of " + numtext::integer(variable.nonMissingCount) + (one ? " values is a number (" : " values are numbers (") +
@@ -267,34 +268,42 @@ std::string numbersAmongTextNote(const Table& rows, std::size_t c, const DataVar
            "): the column is read as text, as at most half of its values are numbers, and no figure reads it.";
 }
 
+// Whether the mark leaves a cell written as a number unread (a decimal comma, thousands marks).
+bool leftUnread(std::string_view cell, DecimalMark mark) {
+    const MarkReading reading = markReading(numberWriting(cell), mark);
+    return reading == MarkReading::decimalComma || reading == MarkReading::thousandsMark;
+}
+
 } // namespace
 
-std::vector<std::string> notNumberNotes(const ImportedDataset& dataset, bool decimalCommas) {
+std::vector<std::string> notNumberNotes(const ImportedDataset& dataset) {
     const Table& rows = dataset.rows;
     const std::vector<DataVariable>& variables = dataset.variables;
     const std::vector<ImportColumnSummary>& columns = dataset.importMetadata.columnSummaries;
+    const DecimalMark mark = dataset.importMetadata.decimalMark;
     std::vector<std::string> notes;
-    std::vector<std::string> commaColumns;
-    std::vector<std::string> commaExamples;
+    std::vector<const DataVariable*> unread;
+    NotNumbers unreadExamples; // the first cells left unread, over those columns
     for (std::size_t c = 0; c < variables.size() && c < columns.size(); ++c) {
         const DataVariable& variable = variables[c];
         if (isIgnoredForAnalysis(variable.assignedType)) continue;
         if (!variable.holdsNumbers()) {
             // A column of text with a few numbers: read as text, said so.
-            if (variable.numberLikeCount > 0) notes.push_back(numbersAmongTextNote(rows, c, variable));
+            if (variable.numberLikeCount > 0) notes.push_back(numbersAmongTextNote(rows, c, variable, mark));
+            continue;
+        }
+        if (variable.numbersUnread) {
+            // No figure reads it: named with the others like it, in one note.
+            unread.push_back(&variable);
+            for (std::size_t r = 0; r < rows.size() && unreadExamples.first.size() < NotNumbers::kNamed; ++r)
+                if (const std::string_view cell = cellAt(rows, r, c); leftUnread(cell, mark)) unreadExamples.countText(cell);
             continue;
         }
         if (columns[c].textCount <= 0) continue; // numbers and missing cells only
-        // A column of numbers holding text. In a file whose decimal mark is
-        // the comma, the cells written with one are named together, as such.
-        NotNumbers commas, others;
+        // A column of numbers holding text, a lone decimal comma among numbers written with full stops included.
+        NotNumbers others;
         for (std::size_t r = 0; r < rows.size(); ++r)
-            if (const std::string_view cell = cellAt(rows, r, c); NotNumbers::isNotNumber(cell))
-                (decimalCommas && writtenWithDecimalComma(cell) ? commas : others).countText(cell);
-        if (commas.count > 0) {
-            commaColumns.push_back(quotedName(variable.name));
-            if (commaExamples.empty()) commaExamples = commas.first;
-        }
+            if (const std::string_view cell = cellAt(rows, r, c); NotNumbers::isNotNumber(cell, mark)) others.countText(cell);
         if (others.count == 0) continue;
         const bool one = others.count == 1;
         notes.push_back("In " + text::isolated(quotedName(variable.name)) + ", " + numtext::integer(others.count) +
@@ -302,16 +311,12 @@ std::vector<std::string> notNumberNotes(const ImportedDataset& dataset, bool dec
                         (one ? "): it is neither a value nor missing; every figure leaves it out and names it."
                              : "): they are neither values nor missing; every figure leaves them out and names them."));
     }
-    if (!commaColumns.empty()) {
-        NotNumbers examples;
-        examples.first = commaExamples;
-        notes.insert(notes.begin(),
-                     "The file writes decimals with commas (" + examples.namedTexts() + " in " +
-                         text::joinedList(std::vector<std::string_view>(commaColumns.begin(), commaColumns.end())) +
-                         "), as Excel and R do where the comma is the decimal mark. Numbers are read with a full stop as "
-                         "the decimal point, so those cells are text, left out of every figure and named. To read "
-                         "them as numbers, save the file with full stops as decimal points (in R: write.csv; in "
-                         "Excel: the decimal separator \".\" under Advanced options) and import it again.");
+    if (!unread.empty()) {
+        std::string note = UnreadNumbers::sentence(unread, unreadExamples.first);
+        if (mark == DecimalMark::comma)
+            note = "The file writes decimals with commas, as Excel and R's write.csv2 do where the comma is the decimal "
+                   "mark. " + note;
+        notes.insert(notes.begin(), std::move(note));
     }
     return notes;
 }

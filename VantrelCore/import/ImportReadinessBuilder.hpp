@@ -60,17 +60,18 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                                  std::vector<ImportReadinessIssue> issues, const std::vector<ColumnScan>& scans);
 
 // The import notes on the columns whose cells are mixed, by the one rule that
-// makes a column a column of numbers (DataVariable::holdsNumbers): each
-// column of numbers holding cells that are not numbers, named with how many
-// and its first few texts, which every figure leaves out and names; each
-// column of text holding cells written as numbers, named likewise as read as
-// text. With `decimalCommas` (a file whose decimal mark is the comma: its
-// fields split at semicolons or tabs, as Excel, R's write.csv2 and
-// write.table(dec = ",") write them), the cells of the columns of numbers
-// written with a decimal comma ("2,5") are named apart, in one note that says
-// so and how to read them as numbers; they stay text by the number rule.
-// Identifiers and ignored columns are not looked at. Read from the dataset's
-// rows, variables and column summaries (which pair with the variables).
-std::vector<std::string> notNumberNotes(const ImportedDataset& dataset, bool decimalCommas);
+// makes a column a column of numbers (DataVariable::holdsNumbers), read with
+// the dataset's decimal mark: the columns of numbers no figure reads
+// (numbersUnread: numbers written with decimal commas or thousands marks),
+// named together in one note, first, that quotes their first such cells and
+// says how to read them as numbers (led, where the comma is the file's
+// decimal mark, by the words that say so); each other column of numbers
+// holding cells that are not numbers, named with how many and its first few
+// texts, which every figure leaves out and names; each column of text
+// holding cells written as numbers, named likewise as read as text. A column
+// of lists ("1,3,5") holds no number and is named by none. Identifiers and
+// ignored columns are not looked at. Read from the dataset's rows, variables
+// and column summaries (which pair with the variables).
+std::vector<std::string> notNumberNotes(const ImportedDataset& dataset);
 
 } // namespace vantrel::ImportReadinessBuilder

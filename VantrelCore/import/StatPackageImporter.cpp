@@ -176,7 +176,7 @@ std::vector<std::string> importNotes(std::vector<std::string> notes, const std::
 void takeNotes(ImportedDataset& dataset, std::vector<std::string> readerNotes) {
     // The reader's notes, then the build's (the rows' names), then the mixed columns'.
     for (std::string& note : dataset.importMetadata.notes) readerNotes.push_back(std::move(note));
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset, false))
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(dataset))
         readerNotes.push_back(std::move(note));
     dataset.importMetadata.notes = std::move(readerNotes);
 }

@@ -91,8 +91,8 @@ bool looksLikeLongText(const ColumnScan& scan) {
 }
 
 // The observed range of the numbers, where most cells are numbers: the cells
-// written with a decimal comma are none, and a range of the few others would
-// not be the column's.
+// written with a decimal comma or thousands marks are none, and a range of
+// the few others would not be the column's.
 std::optional<ScaleRange> inferredScaleRange(const ColumnScan& scan) {
     if (!DataVariable::mostlyNumbers(scan.numericCount, scan.nonMissingCount) || !scan.numericSummary) return std::nullopt;
     return ScaleRange{scan.numericSummary->minimum, scan.numericSummary->maximum};
@@ -142,7 +142,7 @@ Role chooseRole(std::string_view name, const ColumnScan& scan, const std::option
     if (numbers) {
         if (scaleRange && isLikertLike(*scaleRange, scan.uniqueCount) && looksLikeItemName(name, tokens))
             return {psychometricItem, kLikertWarning};
-        // Codes are whole numbers; a number written with a decimal comma has a fraction.
+        // Codes are whole numbers, each read; a number written with a decimal comma has a fraction.
         const bool wholeCodes = scan.numbersAllWhole && scan.numberLikeCount == scan.numericCount;
         return {status, wholeCodes && scan.uniqueCount <= threshold ? kCategoryCodesWarning : kUnnamedNumericWarning};
     }
@@ -172,6 +172,9 @@ DataVariable classifyAs(std::string_view name, const ColumnScan& scan, std::opti
     fields.numericSummary = scan.numericSummary;
     fields.sampleValues = scan.sampleValues;
     fields.numberLikeCount = scan.numberLikeCount;
+    fields.decimalCommaCount = scan.decimalCommaCount;
+    fields.thousandsMarkCount = scan.thousandsMarkCount;
+    fields.numbersUnread = scan.numbersUnread;
     if (!role.warning.empty()) fields.warnings.emplace_back(role.warning);
     return DataVariable::make(std::move(fields));
 }

@@ -714,7 +714,7 @@ ImportedDataset dataset(WorksheetParser& sheet, std::int64_t workbookBytes, cons
     for (const RowNames::Column& column : rowNames)
         result.importMetadata.notes.push_back(
             RowNames::note(result.headers[column.index], column, RowNames::Road::sheet));
-    for (std::string& note : ImportReadinessBuilder::notNumberNotes(result, false))
+    for (std::string& note : ImportReadinessBuilder::notNumberNotes(result))
         result.importMetadata.notes.push_back(std::move(note));
     return result;
 }

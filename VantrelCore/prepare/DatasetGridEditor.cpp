@@ -18,8 +18,10 @@ void refreshMetadata(ImportedDataset& dataset) {
     const auto headerCount = static_cast<std::int64_t>(dataset.headers.size());
 
     // One scan per column (a short row gives an empty cell) feeds both the
-    // classifier and the column summaries, as on import.
-    const std::vector<ColumnScan> scans = scanColumns(dataset.rows, dataset.headers.size());
+    // classifier and the column summaries, as on import, with the decimal
+    // mark the file was read with.
+    const DecimalMark mark = dataset.importMetadata.decimalMark;
+    const std::vector<ColumnScan> scans = scanColumns(dataset.rows, dataset.headers.size(), mark);
     std::vector<DataVariable> variables;
     variables.reserve(scans.size());
     for (std::size_t i = 0; i < scans.size(); ++i)
@@ -40,6 +42,7 @@ void refreshMetadata(ImportedDataset& dataset) {
         dataset.importMetadata.sourceKind, dataset.importMetadata.worksheetName, dataset.headers, dataset.rows, reports,
         std::move(kept), scans);
     metadata.notes = std::move(dataset.importMetadata.notes);
+    metadata.decimalMark = mark;
     dataset.variables = std::move(variables);
     dataset.importMetadata = std::move(metadata);
 }

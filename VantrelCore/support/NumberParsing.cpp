@@ -96,27 +96,129 @@ std::optional<double> parseNumber(std::string_view text) {
 
 std::optional<double> parseNumberKeepingNaN(std::string_view text) { return readWholeText(text); }
 
-bool writtenWithDecimalComma(std::string_view text) {
-    std::string_view t = text::trimmedView(text);
-    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
-    // Words, the most cells this is asked about, are told at their first character.
-    if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == ',')) return false;
-    const std::size_t comma = t.find(',');
-    if (comma == std::string_view::npos || comma + 1 == t.size()) return false;
-    const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(t.substr(comma + 1))) return false;
-    // The whole part: digits, or groups of three after a first group of one to three, split by full stops.
-    const std::string_view whole = t.substr(0, comma);
-    if (digits(whole)) return true;
-    const std::size_t first = whole.find('.');
-    if (first == 0 || first > 3 || !digits(whole.substr(0, first))) return false;
-    for (std::size_t at = first; at < whole.size(); at += 4)
-        if (whole[at] != '.' || at + 4 > whole.size() || !digits(whole.substr(at + 1, 3))) return false;
-    return true;
+namespace {
+
+bool allDigits(std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool writtenAsNumber(std::string_view text) { return parseNumber(text).has_value() || writtenWithDecimalComma(text); }
+// Whether the text is a thousands-marked whole number: a first group of one
+// to three digits (no leading zero) and `groups` (at least `fewest`, at most
+// `most`) groups of three, each after `mark`.
+bool groupedBy(std::string_view t, char mark, std::size_t fewest, std::size_t most) {
+    const std::size_t first = t.find(mark);
+    if (first == std::string_view::npos || first == 0 || first > 3 || t.front() == '0' || !allDigits(t.substr(0, first)))
+        return false;
+    std::size_t groups = 0;
+    for (std::size_t at = first; at < t.size(); at += 4, ++groups)
+        if (t[at] != mark || at + 4 > t.size() || !allDigits(t.substr(at + 1, 3))) return false;
+    return groups >= fewest && groups <= most;
+}
+
+constexpr std::size_t kAny = std::string_view::npos;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whole numbers listed with commas, one at least with a blank beside its
+// comma or two commas at least: "1,3,5", "1, 2". Thousands groups such as
+// "1,234,567" pass too; the caller tells them apart.
+bool isListOfNumbers(std::string_view t) {
+    std::size_t items = 0;
+    bool blanks = false;
+    for (std::size_t start = 0; start <= t.size();) {
+        std::size_t end = t.find(',', start);
+        if (end == std::string_view::npos) end = t.size();
+        std::string_view item = t.substr(start, end - start);
+        while (!item.empty() && isBlank(item.front())) item.remove_prefix(1), blanks = true;
+        while (!item.empty() && isBlank(item.back())) item.remove_suffix(1), blanks = true;
+        if (item.empty() || !allDigits(item)) return false;
+        ++items;
+        start = end + 1;
+    }
+    return items >= 2 && (blanks || items >= 3);
+}
+
+// A full stop before one group of three digits, a sign allowed: "1.200", "-45.000".
+bool isPointGroup(std::string_view t) {
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    return groupedBy(t, '.', 1, 1);
+}
+
+} // namespace
+
+NumberWriting writingOfNonNumber(std::string_view t) {
+    const bool sign = !t.empty() && (t.front() == '-' || t.front() == '+');
+    if (sign) t.remove_prefix(1);
+    // Words, the most cells this is asked about, are told at their first character.
+    if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == ',')) return NumberWriting::text;
+    const std::size_t comma = t.find(',');
+    if (comma == std::string_view::npos) return groupedBy(t, '.', 2, kAny) ? NumberWriting::pointGroups : NumberWriting::text;
+    if (!sign && isListOfNumbers(t)) return groupedBy(t, ',', 2, kAny) ? NumberWriting::commaGroups : NumberWriting::list;
+    if (const std::size_t point = t.find('.'); point != std::string_view::npos && point > comma) {
+        // "1,234.5": the part before the point in groups of three, digits after it.
+        return groupedBy(t.substr(0, point), ',', 1, kAny) && point + 1 < t.size() && allDigits(t.substr(point + 1))
+                   ? NumberWriting::commaGroupsDecimal
+                   : NumberWriting::text;
+    }
+    // One comma, digits after it; before it digits, or groups of three split by full stops.
+    const std::string_view whole = t.substr(0, comma), fraction = t.substr(comma + 1);
+    if (fraction.empty() || !allDigits(fraction)) return NumberWriting::text;
+    if (allDigits(whole)) return groupedBy(t, ',', 1, 1) ? NumberWriting::commaGroup : NumberWriting::commaDecimal;
+    return groupedBy(whole, '.', 1, kAny) ? NumberWriting::commaDecimal : NumberWriting::text;
+}
+
+NumberWriting writingOfNumber(std::string_view t) {
+    if (t.find('.') == std::string_view::npos) return NumberWriting::whole;
+    return isPointGroup(t) ? NumberWriting::pointGroup : NumberWriting::pointDecimal;
+}
+
+NumberWriting numberWriting(std::string_view text) {
+    const std::string_view t = text::trimmedView(text);
+    return parseNumber(t) ? writingOfNumber(t) : writingOfNonNumber(t);
+}
+
+MarkReading markReading(NumberWriting writing, DecimalMark mark) {
+    const bool comma = mark == DecimalMark::comma;
+    switch (writing) {
+    case NumberWriting::text: return MarkReading::text;
+    case NumberWriting::whole:
+    case NumberWriting::pointDecimal: return MarkReading::number;
+    case NumberWriting::pointGroup: return comma ? MarkReading::thousandsMark : MarkReading::number;
+    case NumberWriting::pointGroups: return MarkReading::thousandsMark;
+    case NumberWriting::commaDecimal: return MarkReading::decimalComma;
+    case NumberWriting::commaGroup: return comma ? MarkReading::decimalComma : MarkReading::thousandsMark;
+    case NumberWriting::commaGroups: return comma ? MarkReading::list : MarkReading::thousandsMark;
+    case NumberWriting::commaGroupsDecimal: return MarkReading::thousandsMark;
+    case NumberWriting::list: return MarkReading::list;
+    }
+    return MarkReading::text;
+}
+
+bool writtenWithMark(NumberWriting writing, DecimalMark mark) {
+    switch (writing) {
+    case NumberWriting::pointGroup:
+    case NumberWriting::pointGroups:
+    case NumberWriting::commaDecimal: return mark == DecimalMark::comma;
+    case NumberWriting::commaGroup: return true;
+    case NumberWriting::commaGroups:
+    case NumberWriting::commaGroupsDecimal: return mark == DecimalMark::point;
+    default: return false;
+    }
+}
+
+std::optional<double> parseNumber(std::string_view text, DecimalMark mark) {
+    std::optional<double> value = parseNumber(text);
+    if (value && mark == DecimalMark::comma && isPointGroup(text::trimmedView(text))) return std::nullopt;
+    return value;
+}
+
+bool writtenAsNumber(std::string_view text, DecimalMark mark) {
+    switch (markReading(numberWriting(text), mark)) {
+    case MarkReading::number:
+    case MarkReading::decimalComma:
+    case MarkReading::thousandsMark: return true;
+    default: return false;
+    }
+}
 
 } // namespace vantrel

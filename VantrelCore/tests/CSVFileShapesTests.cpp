@@ -90,13 +90,15 @@ std::string linesAboveOneColumn(int last) {
                       "a title or comments above the column's name.");
 }
 
-// The columns of numbers whose cells written with a decimal comma are named, in a ";" or tab file.
-std::string decimalCommas(const std::string& named) {
-    return "The file writes decimals with commas (" + named +
-           "), as Excel and R do where the comma is the decimal mark. Numbers are read with a full stop as the decimal "
-           "point, so those cells are text, left out of every figure and named. To read them as numbers, save the "
-           "file with full stops as decimal points (in R: write.csv; in Excel: the decimal separator \".\" under "
-           "Advanced options) and import it again.";
+// The columns of numbers no figure reads in a file whose decimal mark is the comma, named with
+// their first decimal commas: `names` as a sentence lists them, one column or several.
+std::string decimalCommas(const std::string& names, const std::string& examples, bool several = false) {
+    return "The file writes decimals with commas, as Excel and R's write.csv2 do where the comma is the decimal mark. " +
+           names + (several ? " write their" : " writes its") + " numbers with decimal commas (" + examples +
+           "), which are read as text, not numbers: no figure is given for " + (several ? "them" : "it") +
+           ", as it would leave out every number written so. To read " + (several ? "them" : "it") +
+           ", save the file with full stops as decimal points (in R: write.csv; in Excel: the decimal separator \".\" "
+           "under Advanced options) and import it again.";
 }
 
 const std::string kUnnamedRowNames =
@@ -298,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/hash-blank-space-numbers.txt", 5, 0, {linesAboveSpaces(3), kSpaces}},
         // A comment's commas are no delimiter's; a word where the rows hold times is no row's.
         Shape{"csv-shapes/semicolon-decimal-comma-note.csv", 2, 0,
-              {commentsBelow(1),
-               decimalCommas("\"2,5\", \"3,5\", \"1,25\" in \u201Cscore\u201D, \u201Cweight\u201D and \u201Cheight\u201D")}},
+              {commentsBelow(1), decimalCommas("\u201Cscore\u201D, \u201Cweight\u201D and \u201Cheight\u201D",
+                                               "\"2,5\", \"3,5\", \"1,25\"", true)}},
         Shape{"csv-shapes/logger-comment-tabs.tsv", 2, 0, {commentsBelow(1)}},
         // A title over a comment over two columns, which R's row names would also fit.
         Shape{"csv-shapes/title-comment-two-columns.csv", 4, 0, {oneFieldLinesAbove(2, 2)}},
@@ -307,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         // csv.writer and printf: one field short of the table or as wide, key:value pairs, no blanks.
         Shape{"csv-shapes/csv2-comment-decimal-commas.csv", 3, 0,
               {kHashComment, kUnnamedRowNames,
-               decimalCommas("\"2412,5\", \"1830,75\", \"3105,2\" in \u201Ceinkommen\u201D")}},
+               decimalCommas("\u201Ceinkommen\u201D", "\"2412,5\", \"1830,75\", \"3105,2\"")}},
         Shape{"csv-shapes/csv-writer-comment-over-years.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/csv-writer-wide-comment-over-years.csv", 3, 0, {kHashComment}},
         Shape{"csv-shapes/pairs-comment-over-years.csv", 3, 0, {kHashComment}},
@@ -317,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         // field, and one written as a sentence); a title and a comment over space-separated text.
         Shape{"csv-shapes/title-two-years.csv", 3, 0, {oneFieldLineAbove(2)}},
         Shape{"csv-shapes/title-two-decimal-commas.csv", 3, 0,
-              {oneFieldLineAbove(2), decimalCommas("\"1,5\", \"7,25\" in \u201Crate\u201D and \u201Cshare\u201D")}},
+              {oneFieldLineAbove(2),
+               decimalCommas("\u201Crate\u201D and \u201Cshare\u201D", "\"1,5\", \"7,25\", \"2,5\"", true)}},
         Shape{"csv-shapes/title-two-text-columns.csv", 3, 0, {oneFieldLineAbove(2)}},
         Shape{"csv-shapes/title-one-column.csv", 3, 0, {linesAboveOneColumn(1)}},
         Shape{"csv-shapes/sentence-title-one-column.csv", 3, 0,
@@ -329,10 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/dates-reading-commented.csv", 2, 0, {commentsBelow(1)}},
         Shape{"csv-shapes/r-row-names-reading-commented.csv", 2, 0, {kRowNames, commentsBelow(1)}},
         // What spreadsheets and R write first: Excel's ";" file with a decimal comma among whole
-        // numbers (a number column with one cell of text, named); write.csv's row names under an
+        // numbers (its one decimal is written with the comma: no figure reads the column); write.csv's row names under an
         // empty name; a reading commented out under ids holding a letter, kept and named (R with
         // comment.char = "#" and pandas with comment = "#" read 3 rows); a title padded with commas.
-        Shape{"csv-shapes/excel-semicolon-decimal-comma.csv", 2, 0, {decimalCommas("\"2,5\" in \u201Cwert\u201D")}},
+        Shape{"csv-shapes/excel-semicolon-decimal-comma.csv", 2, 0, {decimalCommas("\u201Cwert\u201D", "\"2,5\"")}},
         Shape{"csv-shapes/write-csv-row-names.csv", 2, 0, {kUnnamedRowNames}},
         Shape{"csv-shapes/hash-letter-id-row.csv", 2, 0, {hashRowKept(4)}},
         Shape{"csv-shapes/padded-title.csv", 3, 0,
@@ -345,18 +348,17 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/order-toothgrowth.csv", 2, 0, {kUnnamedRowNames}},
         Shape{"csv-shapes/ids-as-row-names.csv", 2, 0, {kUnnamedRowNames}},
         Shape{"csv-shapes/write-csv2-na-omit.csv", 2, 0,
-              {kUnnamedRowNames, decimalCommas("\"7,4\", \"12,6\", \"11,5\" in \u201CWind\u201D")}},
+              {kUnnamedRowNames, decimalCommas("\u201CWind\u201D", "\"7,4\", \"12,6\", \"11,5\"")}},
         Shape{"csv-shapes/pandas-filter-to-csv.csv", 2, 0, {kUnnamedRowNames}},
         Shape{"csv-shapes/pandas-sort-values-to-csv.csv", 2, 0, {kUnnamedRowNames}},
         // Cells mixed either way, each column read as most of its cells are and named: decimal commas
-        // in a tab file (write.table(dec = ",")) and beside "k.A."; one number among genders and among
-        // schooling in words; two "refused" among scores.
+        // in a tab file (write.table(dec = ",")) and beside "k.A." (columns no figure reads, named as
+        // such, the text among them with them); one number among genders and among schooling in
+        // words; two "refused" among scores.
         Shape{"csv-shapes/write-table-tab-decimal-comma.tsv", 2, 0,
-              {decimalCommas("\"61,5\", \"72,25\", \"80,75\" in \u201Cgewicht\u201D and \u201Cgroesse\u201D")}},
+              {decimalCommas("\u201Cgewicht\u201D and \u201Cgroesse\u201D", "\"61,5\", \"72,25\", \"80,75\"", true)}},
         Shape{"csv-shapes/excel-decimal-commas-k-a.csv", 2, 0,
-              {decimalCommas("\"2,5\", \"3,75\", \"4,25\" in \u201Cwert\u201D and \u201Cgewicht\u201D"),
-               "In \u201Cwert\u201D, 1 cell is not a number (\"k.A.\"): it is neither a value nor missing; every "
-               "figure leaves it out and names it."}},
+              {decimalCommas("\u201Cwert\u201D and \u201Cgewicht\u201D", "\"2,5\", \"3,75\", \"4,25\"", true)}},
         Shape{"csv-shapes/survey-gender-number.csv", 2, 0,
               {"In \u201Cgender\u201D, 1 of 40 values is a number (\"2\"): the column is read as text, as at most "
                "half of its values are numbers, and no figure reads it."}},
@@ -366,12 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"csv-shapes/scores-two-refused.csv", 2, 0,
               {"In \u201Cscore\u201D, 2 cells are not numbers (\"refused\"): they are neither values nor missing; "
                "every figure leaves them out and names them."}},
-        // Excel's ";" file whose first column holds a formula's error: rows of a column of numbers, its
-        // error cells named, never comments.
+        // Excel's ";" file whose first column holds a formula's error: rows of a column of numbers, never
+        // comments (a column no figure reads: its decimals are written with commas).
         Shape{"csv-shapes/excel-error-first-column.csv", 2, 0,
-              {decimalCommas("\"0,5\", \"1,25\", \"0,75\" in \u201Cquote\u201D"),
-               "In \u201Cquote\u201D, 2 cells are not numbers (\"#DIV/0!\"): they are neither values nor missing; "
-               "every figure leaves them out and names them."}},
+              {decimalCommas("\u201Cquote\u201D", "\"0,5\", \"1,25\", \"0,75\"")}},
         // A row kept from a # line is named by the line a person counts: past a blank line, and past a
         // quoted field holding a line break.
         Shape{"csv-shapes/hash-row-after-blank-line.csv", 2, 0, {hashRowKept(5)}},

@@ -480,14 +480,17 @@ TEST(DatasetJSON, AgreesWithPythonsJSONModule) {
     EXPECT_EQ(m.issues[1].header, "x 2");
     EXPECT_FALSE(m.issues[1].sourceRowNumber);
 
-    // Written before the count of cells written as numbers was kept: counted from the columns ("4.5", "inf").
+    // Written before the count of cells written as numbers was kept: counted from the columns ("4.5", "inf"),
+    // with the full stop as decimal mark, which a file written before the mark was decided was read with.
     EXPECT_EQ(score.numberLikeCount, 2);
     EXPECT_EQ(comment.numberLikeCount, 0);
+    EXPECT_EQ(m.decimalMark, DecimalMark::point);
 
     const std::string ours = DatasetJSON::encode(dataset);
     json python = parsed(Files::readAll(file));
     python["variables"][0]["numberLikeCount"] = 2;
     python["variables"][1]["numberLikeCount"] = 0;
+    python["importMetadata"]["decimalMark"] = "point";
     EXPECT_EQ(parsed(ours), python);
     EXPECT_NE(ours.find("\n    [\"2\",\"NA\",\"tab\\there \\\\ back\"],\n"), std::string::npos);
 }

@@ -99,19 +99,24 @@ TEST(NotNumbers, ReliabilityNamesThemPerItemBesideTheOtherAnswersLeftOut) {
     EXPECT_EQ(readReliabilityResult(json::Value(stored, "reliability result")), result);
 }
 
-// The import names the number columns holding text, and a ";" file's
-// decimal commas as such; a "," file's quoted "2,5" is text like any other.
+// The import names the number columns holding text. A file whose decimals
+// are written with commas names the columns it writes them in as columns no
+// figure reads; where the full stop is the file's decimal mark, a quoted
+// "7,5" is text like any other, left out and named.
 TEST(NotNumbers, TheImportNamesThemByColumn) {
     const ImportedDataset semicolons =
         CSVImporter::importCSV("s.csv", "id;hours;score\n1;7,5;3\n2;8;refused\n3;6;4\n4;7;5\n5;8;4\n6;9;3\n7;6;5\n8;7;4\n");
+    EXPECT_EQ(semicolons.importMetadata.decimalMark, DecimalMark::comma);
     ASSERT_EQ(semicolons.importMetadata.notes.size(), 2u);
     EXPECT_TRUE(semicolons.importMetadata.notes[0].starts_with(
-        "The file writes decimals with commas (\"7,5\" in \u201Chours\u201D)"));
+        "The file writes decimals with commas, as Excel and R's write.csv2 do where the comma is the decimal mark. "
+        "\u201Chours\u201D writes its numbers with decimal commas (\"7,5\")"));
     EXPECT_EQ(semicolons.importMetadata.notes[1],
               "In \u201Cscore\u201D, 1 cell is not a number (\"refused\"): it is neither a value nor missing; every "
               "figure leaves it out and names it.");
     const ImportedDataset commas =
-        CSVImporter::importCSV("c.csv", "id,hours\n1,\"7,5\"\n2,8\n3,6\n4,7\n5,8\n6,9\n7,6\n8,7\n");
+        CSVImporter::importCSV("c.csv", "id,hours\n1,\"7,5\"\n2,8.5\n3,6\n4,7\n5,8\n6,9.5\n7,6\n8,7\n");
+    EXPECT_EQ(commas.importMetadata.decimalMark, DecimalMark::point);
     ASSERT_EQ(commas.importMetadata.notes.size(), 1u);
     EXPECT_TRUE(commas.importMetadata.notes[0].starts_with("In \u201Chours\u201D, 1 cell is not a number (\"7,5\")"));
 }

@@ -35,22 +35,25 @@ struct Mixture {
     const char* what;
     Cells cells;
     bool numbers; // the writer's column of numbers
-    Cells named;  // the texts a figure leaves out and names, for a column of numbers
+    Cells named;  // the texts its reading leaves out and names, for a column of numbers
+    bool unread;  // a column of numbers no figure reads: most of its numbers written with decimal commas
 };
 
 const Mixture kMixtures[] = {
-    {"a number among genders", {"female", "male", "2", "female", "non-binary", "male", "", "female"}, false, {}},
+    {"a number among genders", {"female", "male", "2", "female", "non-binary", "male", "", "female"}, false, {}, false},
     {"three numbers among schooling in words",
      {"High school", "12", "Bachelor", "Master", "16", "Bachelor", "High school", "10", "Master", "Bachelor"}, false,
-     {}},
-    {"a decimal comma among answers", {"fine", "2,5", "so so", "good", "NA", "ok"}, false, {}},
-    {"half numbers, half text", {"1", "2", "3", "yes", "no", "maybe"}, false, {}},
+     {}, false},
+    {"a decimal comma among answers", {"fine", "2,5", "so so", "good", "NA", "ok"}, false, {}, false},
+    {"half numbers, half text", {"1", "2", "3", "yes", "no", "maybe"}, false, {}, false},
     {"two refused among scores", {"12", "15", "refused", "9", "11", "14", "refused", "10", "13", "8"}, true,
-     {"refused"}},
+     {"refused"}, false},
     {"two #DIV/0! among ratios", {"0.5", "1.25", "#DIV/0!", "0.75", "2", "#DIV/0!", "1.5", "0.25", "1", "3"}, true,
-     {"#DIV/0!"}},
-    {"decimal commas beside k.A.", {"2,5", "3,75", "k.A.", "4", "1,5", "", "2,25"}, true, {"2,5", "3,75", "k.A."}},
-    {"one more number than texts", {"1", "x", "2", "y", "3"}, true, {"x", "y"}},
+     {"#DIV/0!"}, false},
+    {"decimal commas beside k.A.", {"2,5", "3,75", "k.A.", "4", "1,5", "", "2,25"}, true, {"2,5", "3,75", "k.A."}, true},
+    {"a decimal comma among numbers written with full stops", {"2.5", "3.75", "4", "1,5", "2.25"}, true, {"1,5"}, false},
+    {"one more number than texts", {"1", "x", "2", "y", "3"}, true, {"x", "y"}, false},
+    {"choices listed with commas", {"1,2", "1,3,5", "2", "3", "2,4"}, false, {}, false},
 };
 
 // Whether a note names the column "x".
@@ -74,19 +77,29 @@ TEST(NumberColumnRule, EveryRoleReadsMixedCellsByTheOneRule) {
 
             const bool figures = !isIgnoredForAnalysis(kind);
             EXPECT_EQ(variable.holdsNumbers(), mixture.numbers);
-            EXPECT_EQ(variable.isNumberColumn(), mixture.numbers && figures);
-            EXPECT_EQ(variable.isOutcomeSelectionCandidate(),
-                      mixture.numbers && figures && canServeAsDependentVariable(kind) && variable.numericSummary);
+            EXPECT_EQ(variable.isNumberColumn(), mixture.numbers && !mixture.unread && figures);
+            EXPECT_EQ(variable.isUnreadNumberColumn(), mixture.numbers && mixture.unread && figures);
+            EXPECT_EQ(variable.isOutcomeSelectionCandidate(), mixture.numbers && !mixture.unread && figures &&
+                                                                  canServeAsDependentVariable(kind) && variable.numericSummary);
             if (mixture.numbers) EXPECT_EQ(dataset.numberColumn("x").notNumbers.first, mixture.named);
 
-            // Each column mixed either way is named at its import, as read; an identifier is not looked at.
-            const std::vector<std::string> notes = ImportReadinessBuilder::notNumberNotes(dataset, true);
+            // Each column mixed either way is named at its import, as read; an identifier is not looked at;
+            // a column of lists holds no number.
+            const std::vector<std::string> notes = ImportReadinessBuilder::notNumberNotes(dataset);
             const auto named = std::count_if(notes.begin(), notes.end(), namesX);
-            if (!figures) {
+            const bool lists = variable.numberLikeCount == 0 && variable.numericSummary;
+            if (!figures || lists) {
                 EXPECT_EQ(named, 0);
             } else if (!mixture.numbers) {
                 ASSERT_EQ(notes.size(), 1u);
                 EXPECT_NE(notes[0].find("the column is read as text"), std::string::npos) << notes[0];
+            } else if (mixture.unread) {
+                // No figure reads it: named with how its numbers are written and how to re-save the file.
+                ASSERT_EQ(named, 1);
+                EXPECT_NE(notes[0].find("writes its numbers with decimal commas (\"2,5\", \"3,75\", \"1,5\")"),
+                          std::string::npos)
+                    << notes[0];
+                EXPECT_NE(notes[0].find("save the file with full stops as decimal points"), std::string::npos);
             } else {
                 EXPECT_GE(named, 1);
                 for (const std::string& text : mixture.named) {
@@ -167,11 +180,12 @@ TEST(NumberColumnRule, AFewCellsNeverFlipAColumn) {
                 const bool number = ofNumbers.back() != other[static_cast<std::size_t>(r)];
                 std::string cell;
                 if (number) {
+                    // Decimals as the file's writer writes them: with commas between semicolons or tabs.
+                    const std::string mark = delimiter == ',' ? "." : ",";
                     const int form = between(0, 3);
                     cell = form == 0   ? std::to_string(between(0, 99))
-                           : form == 1 ? std::to_string(between(0, 9)) + (delimiter == ',' ? "." : ",") +
-                                             std::to_string(between(1, 99))
-                           : form == 2 ? "-" + std::to_string(between(1, 9)) + ".5"
+                           : form == 1 ? std::to_string(between(0, 9)) + mark + std::to_string(between(1, 99))
+                           : form == 2 ? "-" + std::to_string(between(1, 9)) + mark + "5"
                                        : std::to_string(between(1900, 2030));
                 } else {
                     cell = words[static_cast<std::size_t>(between(0, static_cast<int>(words.size()) - 1))];
@@ -195,7 +209,13 @@ TEST(NumberColumnRule, AFewCellsNeverFlipAColumn) {
             SCOPED_TRACE(variable.name);
             const bool numbers = ofNumbers[static_cast<std::size_t>(c)];
             EXPECT_EQ(variable.holdsNumbers(), numbers);
-            EXPECT_EQ(variable.isNumberColumn(), numbers);
+            // A column of numbers holding a decimal comma, in a file whose decimal mark is the comma, gives no figure.
+            const Cells& column = cells[static_cast<std::size_t>(c)];
+            const bool commas = delimiter != ',' && std::any_of(column.begin(), column.end(), [](const std::string& cell) {
+                return cell.find(',') != std::string::npos;
+            });
+            EXPECT_EQ(variable.isNumberColumn(), numbers && !commas);
+            EXPECT_EQ(variable.isUnreadNumberColumn(), numbers && commas);
             using enum VariableKind;
             if (numbers)
                 EXPECT_NE(variable.inferredType, textResponse);

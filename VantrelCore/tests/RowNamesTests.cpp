@@ -38,8 +38,10 @@ std::int64_t rowNameNotes(const std::vector<std::string>& notes) {
 // Every file of the table through the application's import entry: its
 // writer's columns of the rows' names are an identifier with no figure and a
 // note each; the rows and the other columns are R's and pandas', and the
-// columns every figure reads are R's numbers, less the ids the frame holds as
-// data (reshape's "ID"), which are identifiers by their name.
+// columns of numbers (those every figure reads, and those written with
+// decimal commas, which no figure reads and which are named apart) are R's
+// numbers, less the ids the frame holds as data (reshape's "ID"), which are
+// identifiers by their name.
 TEST(RowNamesTable, EachWritersColumnsOfTheRowsNamesAreTheIdentifier) {
     const nlohmann::json table = nlohmann::json::parse(
         Files::readAll(orra::testing::engineTestData() / "row-names" / "expected.json"));
@@ -74,8 +76,11 @@ TEST(RowNamesTable, EachWritersColumnsOfTheRowsNamesAreTheIdentifier) {
         EXPECT_EQ(rowNameNotes(notes), static_cast<std::int64_t>(k) - (headerLacks ? 1 : 0));
 
         std::vector<std::string> read, numbers;
-        for (std::size_t i = k; i < dataset.variables.size(); ++i)
-            if (dataset.variables[i].isNumberColumn()) read.push_back(dataset.headers[i]);
+        for (std::size_t i = k; i < dataset.variables.size(); ++i) {
+            const DataVariable& variable = dataset.variables[i];
+            if (variable.isUnreadNumberColumn()) EXPECT_EQ(dataset.importMetadata.decimalMark, DecimalMark::comma);
+            if (variable.isNumberColumn() || variable.isUnreadNumberColumn()) read.push_back(dataset.headers[i]);
+        }
         const std::vector<std::string> ids = strings(entry["ids"]);
         for (std::string name : strings(entry["r"]["numeric"])) {
             if (std::find(ids.begin(), ids.end(), name) != ids.end()) continue;

@@ -134,7 +134,10 @@ TEST_F(ImportEntryTest, TheReadersNotesReachTheImportDiagnostics) {
 // file's cells are: the same frame, written by haven (spss/make-fixtures.R,
 // stata/make_haven_fixtures.R) and by R's write.csv (its texts quoted, so
 // "61,5" is a cell with a comma as a sheet's would be), gives the same
-// columns of numbers and of text, and the same notes on the mixed ones.
+// columns of numbers and of text, and the same notes on the mixed ones: a
+// column most of whose numbers are written with decimal commas gives no
+// figure on every road (the text file, whose only decimals are so written,
+// says so of the file).
 TEST_F(ImportEntryTest, StringVariablesAreReadAsTheTextImportReadsThem) {
     std::string csv = "\"id\",\"score\",\"gewicht\",\"gender\"\n";
     const char* score[] = {"12", "15", "refused", "9", "11", "14", "refused", "10", "13", "8"};
@@ -142,11 +145,14 @@ TEST_F(ImportEntryTest, StringVariablesAreReadAsTheTextImportReadsThem) {
     const char* gender[] = {"female", "male", "2", "female", "male", "female", "male", "female", "male", "female"};
     for (int r = 0; r < 10; ++r)
         csv += std::to_string(r + 1) + ",\"" + score[r] + "\",\"" + weight[r] + "\",\"" + gender[r] + "\"\n";
+    const std::string unread =
+        "\u201Cgewicht\u201D writes its numbers with decimal commas (\"61,5\", \"72,25\", \"80,75\"), which are read as "
+        "text, not numbers: no figure is given for it, as it would leave out every number written so. To read it, save "
+        "the file with full stops as decimal points (in R: write.csv; in Excel: the decimal separator \".\" under "
+        "Advanced options) and import it again.";
     const std::vector<std::string> mixed = {
         "In \u201Cscore\u201D, 2 cells are not numbers (\"refused\"): they are neither values nor missing; every "
         "figure leaves them out and names them.",
-        "In \u201Cgewicht\u201D, 7 cells are not numbers (\"61,5\", \"72,25\", \"80,75\"): they are neither values nor "
-        "missing; every figure leaves them out and names them.",
         "In \u201Cgender\u201D, 1 of 10 values is a number (\"2\"): the column is read as text, as at most half of its "
         "values are numbers, and no figure reads it."};
     const std::pair<std::string, fs::path> roads[] = {{"write.csv", file("string-numbers.csv", csv)},
@@ -156,12 +162,19 @@ TEST_F(ImportEntryTest, StringVariablesAreReadAsTheTextImportReadsThem) {
         SCOPED_TRACE(road);
         const ImportedDataset dataset = SpreadsheetImporter::importData(path);
         ASSERT_EQ(dataset.headers, (std::vector<std::string>{"id", "score", "gewicht", "gender"}));
-        std::vector<bool> numbers;
-        for (const DataVariable& variable : dataset.variables) numbers.push_back(variable.isNumberColumn());
-        EXPECT_EQ(numbers, (std::vector<bool>{false, true, true, false})); // id: an identifier
-        ASSERT_GE(dataset.importMetadata.notes.size(), mixed.size());
-        EXPECT_EQ(std::vector<std::string>(dataset.importMetadata.notes.end() - 3, dataset.importMetadata.notes.end()),
-                  mixed);
+        std::vector<bool> numbers, unreadNumbers;
+        for (const DataVariable& variable : dataset.variables) {
+            numbers.push_back(variable.isNumberColumn());
+            unreadNumbers.push_back(variable.isUnreadNumberColumn());
+        }
+        EXPECT_EQ(numbers, (std::vector<bool>{false, true, false, false})); // id: an identifier
+        EXPECT_EQ(unreadNumbers, (std::vector<bool>{false, false, true, false}));
+        const std::vector<std::string>& notes = dataset.importMetadata.notes;
+        ASSERT_GE(notes.size(), mixed.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(notes.end() - 2, notes.end()), mixed);
+        const std::string& first = *(notes.end() - 3);
+        EXPECT_TRUE(first.ends_with(unread)) << first;
+        EXPECT_EQ(first.starts_with("The file writes decimals with commas"), road == "write.csv") << first;
     }
 }
 

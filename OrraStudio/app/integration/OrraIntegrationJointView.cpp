@@ -3,6 +3,7 @@
 #include "OrraStudio/app/PickerSync.hpp"
 #include "OrraStudio/app/integration/OrraJointDisplayTableModel.hpp"
 #include "OrraStudio/app/qual/QualScreenParts.hpp"
+#include "OrraStudio/app/quant/QuantScreenParts.hpp"
 #include "OrraStudio/app/common/CardDraft.hpp"
 #include "OrraStudio/app/common/SaveConfirmation.hpp"
 #include "OrraStudio/app/common/SetupScreenParts.hpp"
@@ -62,6 +63,7 @@ struct OrraIntegrationJointView::Parts {
     setup::ScrolledPage page;
     StudioCard* builderCard = nullptr;
     EmptyStateView* empty = nullptr;
+    KitLabel* unread = nullptr;
     QWidget* form = nullptr;
     QLineEdit* title = nullptr;
     QComboBox* group = nullptr;
@@ -158,6 +160,8 @@ void OrraIntegrationJointView::build() {
         actions->addStretch(1);
         form->addLayout(actions);
         stack->addWidget(p.form);
+        p.unread = quant::makeUnreadNumbersLine(content);
+        stack->addWidget(p.unread);
 
         p.builderCard = new StudioCard(QStringLiteral("Build display"), QStringLiteral("Quant \u00D7 qual"), content,
                                        pageColumn);
@@ -360,6 +364,7 @@ void OrraIntegrationJointView::refreshBuilder() {
     }
     syncPicker(p.group, variableItems(groupings), qs(groupVariable_));
     syncPicker(p.outcome, variableItems(outcomes), qs(outcomeVariable_));
+    quant::setUnreadNumbersLine(p.unread, state_.unreadColumnsSentence(NumberColumnReader::jointDisplay));
     p.generate->setEnabled(!groupVariable_.empty() && !outcomeVariable_.empty());
 }
 

@@ -31,6 +31,7 @@ struct OrraQuantDescriptivesScreen::Parts {
     QWidget* groupRow = nullptr;
     QComboBox* group = nullptr;
     EmptyStateView* empty = nullptr;
+    KitLabel* unread = nullptr;
     QWidget* busy = nullptr;
     QWidget* results = nullptr;
     quant::TileGrid* tiles = nullptr;
@@ -73,6 +74,8 @@ OrraQuantDescriptivesScreen::OrraQuantDescriptivesScreen(OrraStudioState& state,
                                      QStringLiteral("Mark variables as Quantitative outcome or item in Variable Roles."),
                                      SystemColor::orange(), open, content);
         stack->addWidget(p.empty);
+        p.unread = quant::makeUnreadNumbersLine(content);
+        stack->addWidget(p.unread);
         column->addWidget(new StudioCard(QStringLiteral("Setup"), QStringLiteral("Variable"), content, pageColumn));
     }
 
@@ -199,6 +202,7 @@ void OrraQuantDescriptivesScreen::refresh() {
     items = {{QStringLiteral("None"), QString()}};
     for (const auto& variable : groupings) items.emplace_back(qs(variable.name), qs(variable.name));
     syncPicker(p.group, items, qs(settings.selectedDescriptiveGroupName.value_or("")));
+    quant::setUnreadNumbersLine(p.unread, state_.unreadColumnsSentence(NumberColumnReader::descriptives));
 
     const auto descriptives = state_.descriptivesOrStart(kTableRowLimit, [screen = QPointer(this)] {
         if (screen) screen->refresh();

@@ -33,6 +33,7 @@ struct OrraQuantGroupCompareScreen::Parts {
     QComboBox* outcome = nullptr;
     QComboBox* group = nullptr;
     EmptyStateView* empty = nullptr;
+    KitLabel* unread = nullptr;
     StudioCard* notReady = nullptr;
     QWidget* busy = nullptr;
     QWidget* results = nullptr;
@@ -73,6 +74,8 @@ OrraQuantGroupCompareScreen::OrraQuantGroupCompareScreen(OrraStudioState& state,
             QStringLiteral("Outcomes need numeric quant roles. Groups need demographic or grouping roles with 2\u201330 levels."),
             SystemColor::orange(), roles, content);
         stack->addWidget(p.empty);
+        p.unread = quant::makeUnreadNumbersLine(content);
+        stack->addWidget(p.unread);
         column->addWidget(new StudioCard(QStringLiteral("Setup"), QStringLiteral("Outcome \u00D7 group"), content, pageColumn));
     }
 
@@ -174,6 +177,7 @@ void OrraQuantGroupCompareScreen::refresh() {
     items.clear();
     for (const auto& variable : groupings) items.emplace_back(qs(variable.name), qs(variable.name));
     syncPicker(p.group, items, qs(settings.selectedGroupVariableName.value_or("")));
+    quant::setUnreadNumbersLine(p.unread, state_.unreadColumnsSentence(NumberColumnReader::groupComparison));
 
     const auto ready = state_.groupComparisonResultOrStart([screen = QPointer(this)] {
         if (screen) screen->refresh();

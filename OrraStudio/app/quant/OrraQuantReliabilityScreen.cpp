@@ -73,6 +73,7 @@ struct OrraQuantReliabilityScreen::Parts {
     QWidget* itemsBox = nullptr;
     QListView* items = nullptr;
     OrraReliabilityItemsModel* itemsModel = nullptr;
+    KitLabel* unread = nullptr;
     KitLabel* noCandidates = nullptr;
     StudioCard* selectItems = nullptr;
     QWidget* busy = nullptr;
@@ -149,6 +150,8 @@ OrraQuantReliabilityScreen::OrraQuantReliabilityScreen(OrraStudioState& state, Q
         p.noCandidates = quant::messageLabel(
             QStringLiteral("No numeric scale candidates found. Import data and assign quant item roles."), content);
         stack->addWidget(p.noCandidates);
+        p.unread = quant::makeUnreadNumbersLine(content);
+        stack->addWidget(p.unread);
         p.setupCard = new StudioCard(QStringLiteral("Scale setup"), QStringLiteral("0 items"), content, pageColumn);
         column->addWidget(p.setupCard);
     }
@@ -261,6 +264,7 @@ void OrraQuantReliabilityScreen::refresh() {
     const int candidates = p.itemsModel->rowCount();
     p.itemsBox->setVisible(candidates > 0);
     p.noCandidates->setVisible(candidates == 0);
+    quant::setUnreadNumbersLine(p.unread, state_.unreadColumnsSentence(NumberColumnReader::reliability));
     p.items->setFixedHeight(std::min(kItemListMaximumHeight, candidates * kItemRowHeight + 2));
     p.setupCard->tagChip()->setText(
         countText(static_cast<std::int64_t>(state_.selectedReliabilityItems().size()), "item", "items"));

@@ -266,4 +266,16 @@ QWidget* makeBusyLine(const QString& text, const QString& objectName, QWidget* p
     return busy;
 }
 
+KitLabel* makeUnreadNumbersLine(QWidget* parent) {
+    KitLabel* line = messageLabel(QString(), parent);
+    line->setObjectName(QStringLiteral("unreadNumbers"));
+    line->hide();
+    return line;
+}
+
+void setUnreadNumbersLine(KitLabel* line, const std::string& sentence) {
+    line->setText(qs(sentence));
+    line->setVisible(!sentence.empty());
+}
+
 } // namespace orra::quant

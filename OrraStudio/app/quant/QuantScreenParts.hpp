@@ -138,4 +138,11 @@ KitLabel* messageLabel(const QString& text, QWidget* parent = nullptr);
 // and the text; hidden until shown.
 QWidget* makeBusyLine(const QString& text, const QString& objectName, QWidget* parent);
 
+// The line naming the columns of numbers no figure reads, where a screen
+// would show their figures (unreadColumnsSentence: how they are written and
+// how to re-save the file): a wrapped message, named "unreadNumbers", shown
+// only while it has words.
+KitLabel* makeUnreadNumbersLine(QWidget* parent);
+void setUnreadNumbersLine(KitLabel* line, const std::string& sentence);
+
 } // namespace orra::quant

@@ -119,6 +119,7 @@ struct OrraDataQualityScreen::Parts {
     StudioCard* noData = nullptr;
     StudioCard* diagnostics = nullptr;
     KitLabel* noVariables = nullptr;
+    KitLabel* unread = nullptr;
     QWidget* busy = nullptr;
     QWidget* tiles = nullptr;
     QualityTile* tile[4] = {};
@@ -208,6 +209,10 @@ OrraDataQualityScreen::OrraDataQualityScreen(OrraStudioState& state, QWidget* pa
     p.list->setObjectName(QStringLiteral("missingnessList"));
     listColumn->addWidget(p.list);
     stack->addWidget(p.perVariable);
+    // The columns of numbers no figure reads, counted in no tile: named, with how to re-save the file.
+    p.unread = quant::makeUnreadNumbersLine(content);
+    p.unread->setContentsMargins(0, 8, 0, 0);
+    stack->addWidget(p.unread);
     p.diagnostics = new StudioCard(QStringLiteral("Missing-data diagnostics"), QStringLiteral("Numeric quant fields"),
                                    content, pageColumn);
     column->addWidget(p.diagnostics);
@@ -278,7 +283,9 @@ void OrraDataQualityScreen::refresh() {
     static const vantrel::MissingDataSummary counting;
     const vantrel::MissingDataSummary& summary = ready ? *ready : counting;
     const bool none = ready && summary.nVariables == 0;
-    p.noVariables->setVisible(none);
+    const std::string unread = state_.unreadColumnsSentence(NumberColumnReader::dataQuality);
+    p.noVariables->setVisible(none && unread.empty());
+    quant::setUnreadNumbersLine(p.unread, unread);
     p.tiles->setVisible(ready && !none);
     std::vector<std::array<QString, 4>> rows;
     if (ready && !none) {

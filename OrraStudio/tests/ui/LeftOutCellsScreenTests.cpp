@@ -50,12 +50,14 @@ const Kind kKinds[] = {
     {"NaN", ',', LeftOut::missing},
 };
 
-// id, gruppe, x (the column under test), the items y and z, a comment.
+// id, gruppe, x (the column under test), the items y and z, a comment. z is
+// written with full stops, as its writer writes decimals: the file's decimal
+// mark is the full stop, and a "2,5" in x is an odd cell there.
 std::string study(const Kind& kind) {
     const std::string d(1, kind.delimiter);
     const char* x[] = {"7", "8", kind.cell, "8", "5", "6", "6", "5"};
     const char* y[] = {"4", "5", "3", "4", "2", "3", "2", "3"};
-    const char* z[] = {"5", "5", "4", "4", "3", "3", "2", "2"};
+    const char* z[] = {"5.0", "5.0", "4.0", "4.0", "3.0", "3.0", "2.0", "2.0"};
     const char* comments[] = {"gut", "ok", "naja", "gut", "schlecht", "ok", "naja", "gut"};
     std::string text = "id" + d + "gruppe" + d + "x" + d + "y" + d + "z" + d + "kommentar\n";
     for (int r = 0; r < 8; ++r)
