@@ -89,18 +89,20 @@ ImportedDataset importCSV(const std::string& named, std::string content, CSVPars
 
     std::size_t columns = headers.headers.size();
     std::vector<ColumnScan> scans = scanColumns(parsed.rows, columns);
-    // The file's decimal mark, decided once from its cells; the rows' names
-    // (a first column under an empty name, or one the header lacks) tell nothing of it.
-    const bool firstIsRowNames =
-        parsed.rowNames || (columns > 1 && text::trimmedView(parsed.headers[0]).empty());
-    const DecimalMark mark = decimalMarkOf(std::span<const ColumnScan>(scans).subspan(firstIsRowNames ? 1 : 0));
-    if (mark != DecimalMark::point)
-        for (ColumnScan& scan : scans) scan.readWith(mark);
     // The rows' names are an identifier, offered to no analysis: the column
     // the header gained for them, and the leading columns a writer names as
     // its rows' names (none, "Unnamed: 0", "index", "rowname", "rn", …).
+    // Their labels are whole numbers or text, which read alike with either mark.
     const std::vector<RowNames::Column> rowNames =
         RowNames::leadingColumns(parsed.headers, parsed.rows, scans, parsed.rowNames ? 1 : 0);
+    // The file's decimal mark, decided once from its cells; the rows' names
+    // ("54.1" after a bootstrap) tell nothing of it.
+    std::size_t namesEnd = parsed.rowNames || (columns > 1 && text::trimmedView(parsed.headers[0]).empty()) ? 1 : 0;
+    for (const RowNames::Column& column : rowNames) namesEnd = std::max(namesEnd, column.index + 1);
+    const DecimalMark mark =
+        decimalMarkOf(std::span<const ColumnScan>(scans).subspan(std::min(namesEnd, scans.size())));
+    if (mark != DecimalMark::point)
+        for (ColumnScan& scan : scans) scan.readWith(mark);
     std::vector<DataVariable> variables = RowNames::classifyColumns(headers.headers, scans, rowNames, parsed.rowNames);
 
     ImportedDataset dataset;

@@ -128,6 +128,15 @@ const Decision kDecisions[] = {
     // R's row names after a bootstrap ("54.1") are names, not decimals.
     {"row names with a fraction",
      "\"\";\"x\";\"y\"\n\"54\";1,5;2\n\"54.1\";2;3\n\"7\";3;4\n\"7.1\";4;5\n\"12.2\";5;6\n", DecimalMark::comma},
+    // The same names under the names libraries give them when they write the file again.
+    {"row names with a fraction under \"rowname\"",
+     "rowname;x;y\n54;1,5;2\n54.1;2;3\n7;3;4\n7.1;4;5\n12.2;5;6\n", DecimalMark::comma},
+    {"row names with a fraction under \"Unnamed: 0\"",
+     "Unnamed: 0;x;y\n54;1,5;2\n54.1;2;3\n7;3;4\n7.1;4;5\n12.2;5;6\n", DecimalMark::comma},
+    {"row names with a fraction under \"rn\"", "rn;x;y\n54;1,5;2\n54.1;2;3\n7;3;4\n7.1;4;5\n12.2;5;6\n",
+     DecimalMark::comma},
+    // A first column of data under such a name still tells the mark.
+    {"decimals under \"index\" that are no row names", "index;x\n1.5;1,5\n2.5;2\n1.5;3\n", DecimalMark::point},
 };
 
 TEST(DecimalMark, TheFileDecidesOnceFromItsCells) {
